@@ -1,0 +1,26 @@
+#pragma once
+// The console input queue: key events from the terminal and from the graphics window, read by IO.
+// Push may be called from any thread; the rest from the game's thread.
+#include "gamekit/internal/keyevent.h"
+
+#include <optional>
+
+namespace Console {
+
+void Push(const Kit::KeyEvent& event);
+
+// The first waiting event, left in the queue.
+std::optional<Kit::KeyEvent> Peek();
+// Removes and returns the first waiting event, without waiting.
+std::optional<Kit::KeyEvent> TryPop();
+// Removes and returns the first event, waiting for one. When no more input can come (the end of a
+// piped standard input) it ends the program cleanly with status 0.
+Kit::KeyEvent WaitPop();
+
+// The input source says no more events will come (end of standard input).
+void MarkEndOfInput();
+
+// Drops every waiting event (tests).
+void Clear();
+
+} // namespace Console

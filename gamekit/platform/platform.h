@@ -1,0 +1,73 @@
+#pragma once
+// The only place where the kit meets the operating system. Two implementations are linked by choice:
+// gamekit_platform_sdl (SDL2 window, POSIX terminal) for programs, gamekit_platform_null for unit tests.
+// Window functions are called from the graph server thread only.
+#include "gamekit/internal/keyevent.h"
+#include "gamekit/internal/picture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace Platform {
+
+// ---------------------------------------------------------------------------------------------------
+// Window (graph server thread only)
+
+struct WindowEvent {
+    enum class Kind : std::uint8_t {
+        Expose,      // The window's contents were lost; show the whole picture again.
+        CloseAsked,  // The player closed the window.
+        Key,         // A key went down or up in the window; key holds it.
+        FocusGained,
+        FocusLost,
+        SnapshotKey, // F12: write a screenshot into the working directory.
+    };
+    Kind kind = Kind::Expose;
+    Kit::KeyEvent key;
+};
+
+// Starts the video subsystem. On failure returns false with a short reason.
+bool VideoStart(std::string& error);
+void VideoStop();
+
+// Opens the one window, titled "Graph", not resizable, with a client area of width x height
+// picture pixels, each shown scale x scale. On failure returns false with a short reason.
+bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
+                std::string& error);
+void CloseWindow();
+
+// Waits up to timeoutMs for the next window event; false when none came.
+bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs);
+// Wakes a WaitEvent in progress; may be called from any thread.
+void WakeEventWait();
+
+// Copies the given rectangles of the picture (picture coordinates) to the window and shows them.
+// The caller holds the picture steady meanwhile.
+void Present(const Kit::Picture& picture, std::span<const Kit::Rect> rects);
+
+// Whether a message box can be shown to the player (a real display is in use).
+bool CanShowMessageBox();
+// Shows a modal error box; an empty caption gives a box without one. Any thread.
+void ShowMessageBox(const char* caption, const char* text);
+
+// ---------------------------------------------------------------------------------------------------
+// Terminal (standard input and output)
+
+// Whether standard input is a terminal.
+bool InputIsTerminal();
+// Puts the terminal into raw mode and arranges that its exact previous settings (and standard
+// input's file flags) come back however the program ends. Does nothing when input is not a terminal.
+void EnterRawMode();
+// Restores what EnterRawMode saved. Safe to call more than once and from a signal handler.
+void RestoreTerminal();
+
+// Reads up to buffer.size() bytes of standard input, waiting at most timeoutMs (-1: no limit).
+// Returns the count read, 0 when the wait timed out, -1 at the end of input.
+std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs);
+
+// Writes bytes to standard output at once.
+void WriteOutput(std::string_view bytes);
+
+} // namespace Platform
