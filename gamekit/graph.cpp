@@ -1,1 +1,1104 @@
+// The graph module: the window, the threads behind it, the palette and the drawing commands.
+//
+// Sections:
+//   State
+//   Colours and brushes
+//   Carrying out a command
+//   Handoff and drawing thread
+//   Graph server thread
+//   Module start and end
+//   Operations
 #include "gamekit/graph.h"
+
+#include "gamekit/internal/console.h"
+#include "gamekit/internal/event.h"
+#include "gamekit/internal/font.h"
+#include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/raster.h"
+#include "gamekit/internal/snapshot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Graph {
+namespace {
+
+using Kit::Picture;
+using Kit::Point;
+using Kit::Rect;
+
+// ---------------------------------------------------------------------------------------------------
+// Section: State
+
+enum CommandCode : std::uint8_t {
+    GCMD_NONE = 0,
+    GCMD_GETIMAGE = 1,
+    GCMD_LINESTYLE = 2,
+    GCMD_STDFILL = 3,
+    GCMD_PALETTE = 4,
+    GCMD_CLIP = 5,
+    GCMD_NOCLIP = 6,
+    GCMD_BKCOLOR = 7,
+    GCMD_BKMODE = 8,
+    GCMD_PLOT = 9,
+    GCMD_RECTANGLE = 10,
+    GCMD_LINE = 11,
+    GCMD_ELLIPSE = 12,
+    GCMD_POLYGON = 13,
+    GCMD_FLOODFILL = 14,
+    GCMD_ARC = 15,
+    GCMD_PIE = 16,
+    GCMD_CELLTEXT = 17,
+    GCMD_TEXT = 18,
+    GCMD_INVERT = 19,
+    GCMD_PUTIMAGE = 20,
+    GCMD_DELIMAGE = 21,
+    GCMD_OPENDC = 22,
+};
+
+constexpr std::size_t MAX_POLYGON_POINTS = 100;
+constexpr std::size_t MAX_PALETTE = 1024;
+constexpr std::uint32_t DEFAULT_COLOURS = 20;
+// The rectangle command's seventh parameter: fill with a solid brush whatever the fill state.
+constexpr std::size_t RECT_FORCE_SOLID = 6;
+
+// Largest picture the kit will make; beyond it Init fails instead of exhausting memory.
+constexpr std::int32_t MAX_SIDE = 16384;
+constexpr std::int64_t MAX_PIXELS = 64LL * 1024 * 1024;
+// How long Init waits for the window before giving up.
+constexpr auto OPEN_TIME_LIMIT = std::chrono::seconds(10);
+// The server copies changes to the window at most this often.
+constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
+constexpr std::int32_t IDLE_WAIT_MS = 100;
+constexpr std::size_t MAX_DIRTY_RECTS = 16;
+
+struct GraphCommand {
+    std::uint8_t code = GCMD_NONE;
+    std::array<std::int32_t, 9> p{};
+    std::uint32_t count = 0;                          // Points of a polygon, characters of a text.
+    std::array<Point, MAX_POLYGON_POINTS> points{};
+    std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
+    std::uint32_t result = 0;                         // GetImage's handle.
+};
+
+// Settings the drawing side keeps. First build: owned by the drawing thread, except that
+// SetFillMask writes the mask while the drawing thread is idle between commands.
+struct DrawingState {
+    Raster::PenStyle pen = Raster::PenStyle::Solid;
+    bool userMask = false;
+    std::uint32_t stdPattern = 8;
+    std::array<std::uint8_t, 8> mask{};
+    std::uint32_t bkColour = 0;
+    bool opaque = true;
+    std::array<std::uint32_t, MAX_PALETTE> palette{};
+    std::uint32_t paletteCount = 0; // 0: no palette installed, the default colours apply.
+    std::vector<std::optional<Picture>> images; // Handle h is images[h - 1].
+};
+
+enum class Request : std::uint8_t { None, Open, Close, Shutdown };
+
+struct State {
+    // Game thread only.
+    bool started = false;
+    bool initialised = false;
+    bool serverStarted = false;
+    bool drawerRunning = false;        // First build: the drawing thread exists.
+    std::uint32_t bkColour = 0;        // For SetBkColor's result and ClearScreen.
+    std::uint32_t stdPattern = 8;      // For GetStdFillMask.
+    bool cursorOn = false;
+    bool cursorDrawn = false;
+    std::int32_t textX1 = 1, textY1 = 1, textX2 = 1, textY2 = 1;
+    std::uint32_t textColumn = 1, textRow = 1;
+    std::int32_t scale = 1;
+    std::int32_t displayBits = 32;     // True-colour displays have no hardware palette: 32 bits.
+    GraphCommand scratch;              // Commands dropped while there is no drawing thread.
+
+    // The one-slot handoff. The record and the palette buffer are written by the game thread
+    // between its wait for commandDone and its signal of commandPosted, and read by the drawing
+    // thread in between the other way round; the events order every access.
+    GraphCommand record;
+    std::array<std::uint32_t, MAX_PALETTE> paletteBuffer{};
+    std::uint32_t paletteBufferCount = 0;
+    Kit::ManualResetEvent commandPosted;
+    Kit::ManualResetEvent commandDone;
+    Kit::ThreadPresence gamePresence;
+    Kit::ThreadPresence drawerPresence;
+    std::atomic<bool> stopDrawer{false};
+    std::atomic<std::uint64_t> commandsPosted{0};
+    std::atomic<std::uint64_t> commandsDrawn{0};
+    std::atomic<bool> drawerAlive{false};
+    std::thread drawer;
+
+    DrawingState drawing;              // See DrawingState.
+
+    std::mutex pictureLock;
+    Picture picture;                   // Written under pictureLock; the drawing side also reads it without.
+
+    std::mutex windowLock;
+    std::vector<Rect> dirty;           // Guarded by windowLock: parts of the picture not yet shown.
+    std::atomic<bool> dirtyPending{false};
+
+    // Control of the graph server thread, guarded by controlLock.
+    std::mutex controlLock;
+    std::condition_variable controlChanged;
+    Request request = Request::None;
+    std::uint64_t requestSerial = 0;   // Raised by every request.
+    std::uint64_t answeredSerial = 0;  // The last request the server finished.
+    bool openSucceeded = false;
+    bool windowOpen = false;
+    std::int32_t openX = 0, openY = 0, openWidth = 0, openDepth = 0;
+    std::thread server;
+
+    std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
+    std::atomic<bool> windowLive{false}; // A window is open to show changes.
+};
+
+State g;
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Colours and brushes
+
+// Entries 0..19 shown when no palette is installed.
+constexpr std::array<std::uint32_t, DEFAULT_COLOURS> DEFAULT_PALETTE = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+std::uint32_t ColourCountForBits(std::int32_t bits)
+{
+    // Shift count modulo 32 in 32-bit arithmetic: a 32-bit display counts as 1 colour.
+    if (bits >= 0)
+        return 1u << (bits % 32);
+    return 1u >> ((-bits) % 32);
+}
+
+// A colour argument is a palette index (a 16-bit one, as palette-relative colours carry);
+// indices outside the palette show black.
+std::uint32_t Resolve(const DrawingState& d, std::uint32_t index)
+{
+    index &= 0xFFFF;
+    if (d.paletteCount != 0)
+        return index < d.paletteCount ? d.palette[index] & 0xFFFFFF : 0;
+    return index < DEFAULT_COLOURS ? DEFAULT_PALETTE[index] : 0;
+}
+
+Raster::Brush MakeBrush(const DrawingState& d, std::uint32_t colour, bool forceSolid)
+{
+    Raster::Brush b;
+    b.colour = Resolve(d, colour);
+    b.background = Resolve(d, d.bkColour);
+    b.opaque = d.opaque;
+    if (forceSolid) {
+        b.kind = Raster::Brush::Kind::Solid;
+    } else if (d.userMask) {
+        b.kind = Raster::Brush::Kind::Mask;
+        b.mask = d.mask;
+    } else if (d.stdPattern <= 5) {
+        b.kind = Raster::Brush::Kind::Hatch;
+        b.hatch = static_cast<Raster::Hatch>(d.stdPattern);
+    } else {
+        b.kind = Raster::Brush::Kind::Solid;
+    }
+    return b;
+}
+
+Raster::PenStyle PenFor(std::uint32_t style)
+{
+    return style <= 5 ? static_cast<Raster::PenStyle>(style) : Raster::PenStyle::Solid;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Carrying out a command
+
+Rect DrawRectangle(const GraphCommand& c)
+{
+    std::int32_t x1 = c.p[0], y1 = c.p[1], x2 = c.p[2], y2 = c.p[3];
+    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
+    const bool fill = c.p[5] != 0;
+    DrawingState& d = g.drawing;
+    if constexpr (DIRECT_DRAW) {
+        if (x1 > x2)
+            std::swap(x1, x2);
+        if (y1 > y2)
+            std::swap(y1, y2);
+        if (x1 == x2 && y1 == y2)
+            return Raster::Plot(g.picture, x1, y1, Resolve(d, colour));
+    }
+    if (fill)
+        return Raster::RectangleFill(g.picture, x1, y1, x2, y2, MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
+    return Raster::RectangleOutline(g.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
+}
+
+Rect DrawEllipse(const GraphCommand& c)
+{
+    const std::int32_t left = c.p[0], top = c.p[1], right = c.p[2], bottom = c.p[3];
+    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
+    DrawingState& d = g.drawing;
+    if constexpr (DIRECT_DRAW) {
+        if (left == right || top == bottom)
+            return Raster::Line(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen, true);
+    }
+    if (c.p[5] != 0)
+        return Raster::EllipseFill(g.picture, left, top, right, bottom, MakeBrush(d, colour, false));
+    return Raster::EllipseOutline(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen);
+}
+
+Rect DrawPolygon(const GraphCommand& c)
+{
+    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[0]);
+    const std::span<const Point> points(c.points.data(), std::min<std::size_t>(c.count, MAX_POLYGON_POINTS));
+    DrawingState& d = g.drawing;
+    if (c.p[1] != 0)
+        return Raster::PolygonFill(g.picture, points, MakeBrush(d, colour, false));
+    return Raster::Polyline(g.picture, points, Resolve(d, colour), d.pen);
+}
+
+std::uint32_t StoreImage(Picture image)
+{
+    auto& images = g.drawing.images;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (!images[i]) {
+            images[i] = std::move(image);
+            return static_cast<std::uint32_t>(i + 1);
+        }
+    }
+    images.push_back(std::move(image));
+    return static_cast<std::uint32_t>(images.size());
+}
+
+const Picture* FindImage(std::uint32_t handle)
+{
+    auto& images = g.drawing.images;
+    if (handle == 0 || handle > images.size() || !images[handle - 1])
+        return nullptr;
+    return &*images[handle - 1];
+}
+
+// Carries out one command on the picture; returns the part of the picture it changed.
+Rect Execute(GraphCommand& c)
+{
+    DrawingState& d = g.drawing;
+    switch (c.code) {
+    case GCMD_GETIMAGE:
+        c.result = StoreImage(Raster::CopyImage(g.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
+        return {};
+    case GCMD_LINESTYLE:
+        d.pen = PenFor(static_cast<std::uint32_t>(c.p[0]));
+        return {};
+    case GCMD_STDFILL:
+        d.userMask = false;
+        d.stdPattern = static_cast<std::uint32_t>(c.p[0]);
+        return {};
+    case GCMD_PALETTE:
+        d.paletteCount = g.paletteBufferCount;
+        std::copy_n(g.paletteBuffer.begin(), g.paletteBufferCount, d.palette.begin());
+        return {};
+    case GCMD_BKCOLOR:
+        d.bkColour = static_cast<std::uint32_t>(c.p[0]);
+        return {};
+    case GCMD_BKMODE:
+        d.opaque = c.p[0] == 2;
+        return {};
+    case GCMD_PLOT:
+        return Raster::Plot(g.picture, c.p[0], c.p[1], Resolve(d, static_cast<std::uint32_t>(c.p[2])));
+    case GCMD_RECTANGLE:
+        return DrawRectangle(c);
+    case GCMD_LINE:
+        return Raster::Line(g.picture, c.p[0], c.p[1], c.p[2], c.p[3], Resolve(d, static_cast<std::uint32_t>(c.p[4])),
+                            d.pen, DIRECT_DRAW);
+    case GCMD_ELLIPSE:
+        return DrawEllipse(c);
+    case GCMD_POLYGON:
+        return DrawPolygon(c);
+    case GCMD_TEXT:
+        return Raster::Text(g.picture, c.p[0], c.p[1], std::string_view(c.text.data(), c.count),
+                            Resolve(d, static_cast<std::uint32_t>(c.p[2])), Resolve(d, d.bkColour), d.opaque);
+    case GCMD_INVERT:
+        return Raster::Invert(g.picture, c.p[0], c.p[1], c.p[2], c.p[3]);
+    case GCMD_PUTIMAGE:
+        if (const Picture* image = FindImage(static_cast<std::uint32_t>(c.p[2])))
+            return Raster::PutImage(g.picture, c.p[0], c.p[1], *image, static_cast<std::uint32_t>(c.p[3]));
+        return {};
+    case GCMD_DELIMAGE:
+        if (FindImage(static_cast<std::uint32_t>(c.p[0])) != nullptr)
+            g.drawing.images[static_cast<std::uint32_t>(c.p[0]) - 1].reset();
+        return {};
+    case GCMD_OPENDC: // A new picture starts with the default colours.
+        d.paletteCount = 0;
+        g.picture.Resize(c.p[0], c.p[1]);
+        return g.picture.Bounds();
+    default: // No operation of the kit posts the others; codes above the last are ignored.
+        return {};
+    }
+}
+
+void MarkDirty(const Rect& r)
+{
+    if (r.Empty() || !g.windowLive.load(std::memory_order_acquire))
+        return;
+    bool wasClean = false;
+    {
+        std::lock_guard hold(g.windowLock);
+        wasClean = g.dirty.empty();
+        if (g.dirty.size() < MAX_DIRTY_RECTS) {
+            g.dirty.push_back(r);
+        } else {
+            Rect all = r;
+            for (const Rect& d : g.dirty)
+                all = Kit::Union(all, d);
+            g.dirty.assign(1, all);
+        }
+        g.dirtyPending.store(true, std::memory_order_release);
+    }
+    if (wasClean)
+        Platform::WakeEventWait();
+}
+
+// Codes 0 to 4 change only settings or read the picture, so they need no lock.
+void RunCommand(GraphCommand& c)
+{
+    if (c.code <= GCMD_PALETTE) {
+        Execute(c);
+    } else {
+        Rect changed;
+        {
+            std::lock_guard hold(g.pictureLock);
+            changed = Execute(c);
+        }
+        MarkDirty(changed);
+    }
+    g.commandsDrawn.fetch_add(1, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Handoff and drawing thread
+
+void DrawerMain()
+{
+    Kit::PublishCpu(g.drawerPresence);
+    for (;;) {
+        g.commandDone.Set();
+        g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence);
+        g.commandPosted.Reset();
+        if (g.stopDrawer.load(std::memory_order_acquire))
+            break;
+        RunCommand(g.record);
+    }
+    g.drawerAlive.store(false, std::memory_order_release);
+}
+
+// Returns the record to fill for the next command. First build: waits until the previous command
+// is done. Without a drawing thread the command is filled into a scratch record and dropped.
+GraphCommand& BeginCommand(std::uint8_t code)
+{
+    GraphCommand* c = &g.scratch;
+    if constexpr (!DIRECT_DRAW) {
+        if (g.drawerRunning) {
+            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
+            g.commandDone.Reset();
+            c = &g.record;
+        }
+    } else {
+        c = &g.record;
+    }
+    c->code = code;
+    return *c;
+}
+
+// Hands the filled record over (first build) or carries it out at once (second build).
+void EndCommand()
+{
+    if constexpr (!DIRECT_DRAW) {
+        if (!g.drawerRunning)
+            return;
+        g.commandsPosted.fetch_add(1, std::memory_order_relaxed);
+        g.commandPosted.Set();
+    } else {
+        g.commandsPosted.fetch_add(1, std::memory_order_relaxed);
+        RunCommand(g.record);
+    }
+}
+
+// Waits until the last command posted has been carried out, leaving command-done set.
+void WaitCommandDone()
+{
+    if constexpr (!DIRECT_DRAW) {
+        if (g.drawerRunning)
+            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
+    }
+}
+
+void PostParams(std::uint8_t code, std::initializer_list<std::int32_t> params)
+{
+    GraphCommand& c = BeginCommand(code);
+    std::copy(params.begin(), params.end(), c.p.begin());
+    EndCommand();
+}
+
+void StopDrawer()
+{
+    if constexpr (!DIRECT_DRAW) {
+        if (!g.drawerRunning)
+            return;
+        g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
+        g.commandDone.Reset();
+        g.stopDrawer.store(true, std::memory_order_release);
+        g.commandPosted.Set();
+        g.drawer.join();
+        g.drawerRunning = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Graph server thread
+
+// Writes a start-up failure where the player sees it: always on standard error, and in a message
+// box when there is a display to show one.
+void ReportFailure(const char* text, const char* caption, const std::string& detail = {})
+{
+    std::fprintf(stderr, "%s\n", text);
+    if (!detail.empty())
+        std::fprintf(stderr, "Graph: %s\n", detail.c_str());
+    std::fflush(stderr);
+    if (Platform::CanShowMessageBox())
+        Platform::ShowMessageBox(caption, text);
+}
+
+void PresentDirty()
+{
+    std::vector<Rect> rects;
+    std::lock_guard holdWindow(g.windowLock);
+    rects.swap(g.dirty);
+    g.dirtyPending.store(false, std::memory_order_relaxed);
+    std::lock_guard holdPicture(g.pictureLock);
+    for (Rect& r : rects)
+        r = Kit::Intersect(r, g.picture.Bounds());
+    std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
+    if (!rects.empty())
+        Platform::Present(g.picture, rects);
+}
+
+void MarkAllDirty()
+{
+    Rect all;
+    {
+        std::lock_guard hold(g.pictureLock);
+        all = g.picture.Bounds();
+    }
+    MarkDirty(all);
+}
+
+void WriteKeySnapshot()
+{
+    Picture copy;
+    {
+        std::lock_guard hold(g.pictureLock);
+        copy = g.picture;
+    }
+    Snapshot::WriteToWorkingDirectory(copy);
+}
+
+// Returns true when the window must close (the player closed it, first build).
+bool HandleEvent(const Platform::WindowEvent& e)
+{
+    if constexpr (DIRECT_DRAW) {
+        if (auto hook = g.hook.load(std::memory_order_acquire))
+            hook(e);
+    }
+    switch (e.kind) {
+    case Platform::WindowEvent::Kind::Expose:
+        MarkAllDirty();
+        return false;
+    case Platform::WindowEvent::Kind::CloseAsked:
+        return !DIRECT_DRAW; // The second build refuses to close.
+    case Platform::WindowEvent::Kind::Key:
+        Console::Push(e.key);
+        return false;
+    case Platform::WindowEvent::Kind::SnapshotKey:
+        WriteKeySnapshot();
+        return false;
+    case Platform::WindowEvent::Kind::FocusGained:
+    case Platform::WindowEvent::Kind::FocusLost:
+        return false;
+    }
+    return false;
+}
+
+void Answer(bool succeeded)
+{
+    {
+        std::lock_guard hold(g.controlLock);
+        g.openSucceeded = succeeded;
+        g.answeredSerial = g.requestSerial;
+        g.request = Request::None;
+    }
+    g.controlChanged.notify_all();
+}
+
+bool OpenTheWindow(bool& videoStarted)
+{
+    std::int32_t x, y, width, depth;
+    {
+        std::lock_guard hold(g.controlLock);
+        x = g.openX;
+        y = g.openY;
+        width = g.openWidth;
+        depth = g.openDepth;
+    }
+    std::string error;
+    if (!videoStarted) {
+        if (!Platform::VideoStart(error)) {
+            ReportFailure("Win class was not registered", "", error);
+            return false;
+        }
+        videoStarted = true;
+    }
+    if (!Platform::OpenWindow(x, y, width, depth, g.scale, error)) {
+        ReportFailure("Couldn't create main window", "", error);
+        return false;
+    }
+    if constexpr (!DIRECT_DRAW) {
+        if (!g.drawerAlive.load(std::memory_order_acquire)) {
+            try {
+                g.drawerAlive.store(true, std::memory_order_release);
+                g.drawer = std::thread(DrawerMain);
+            } catch (const std::system_error& failure) {
+                g.drawerAlive.store(false, std::memory_order_release);
+                Platform::CloseWindow();
+                ReportFailure("Graph server not run", "Graph", failure.what());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Runs the window while it is open; returns the request that ended it (None: the player closed it).
+Request RunWindow()
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastPresent = Clock::now() - FRAME_INTERVAL;
+    g.windowLive.store(true, std::memory_order_release);
+    MarkAllDirty();
+    for (;;) {
+        {
+            std::lock_guard hold(g.controlLock);
+            if (g.request == Request::Close || g.request == Request::Shutdown || g.request == Request::Open)
+                return g.request;
+        }
+        std::int32_t waitMs = IDLE_WAIT_MS;
+        if (g.dirtyPending.load(std::memory_order_acquire)) {
+            const auto due = lastPresent + FRAME_INTERVAL - Clock::now();
+            waitMs = static_cast<std::int32_t>(
+                std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due).count()));
+        }
+        Platform::WindowEvent event;
+        if (Platform::WaitEvent(event, waitMs) && HandleEvent(event))
+            return Request::None;
+        if (g.dirtyPending.load(std::memory_order_acquire) && Clock::now() - lastPresent >= FRAME_INTERVAL) {
+            PresentDirty();
+            lastPresent = Clock::now();
+        }
+    }
+}
+
+void ServerMain()
+{
+    bool videoStarted = false;
+    std::unique_lock hold(g.controlLock);
+    for (;;) {
+        g.controlChanged.wait(hold, [] { return g.request != Request::None; });
+        const Request request = g.request;
+        if (request == Request::Shutdown)
+            break;
+        if (request == Request::Close) {
+            hold.unlock();
+            Answer(true);
+            hold.lock();
+            continue;
+        }
+        hold.unlock();
+        const bool opened = OpenTheWindow(videoStarted);
+        {
+            std::lock_guard holdControl(g.controlLock);
+            g.windowOpen = opened;
+        }
+        Answer(opened);
+        Request ended = opened ? RunWindow() : Request::None;
+        if (opened) {
+            g.windowLive.store(false, std::memory_order_release);
+            Platform::CloseWindow();
+            std::lock_guard holdWindow(g.windowLock);
+            g.dirty.clear();
+            g.dirtyPending.store(false, std::memory_order_relaxed);
+        }
+        hold.lock();
+        g.windowOpen = false;
+        if (ended == Request::Close) {
+            hold.unlock();
+            Answer(true);
+            hold.lock();
+        }
+        if (ended == Request::Shutdown)
+            break;
+    }
+    hold.unlock();
+    if (videoStarted)
+        Platform::VideoStop();
+}
+
+// Asks the server thread for something and waits for its answer (bounded). False on time-out or
+// when the server reports failure.
+bool AskServer(Request request)
+{
+    std::unique_lock hold(g.controlLock);
+    g.request = request;
+    const std::uint64_t serial = ++g.requestSerial;
+    hold.unlock();
+    g.controlChanged.notify_all();
+    Platform::WakeEventWait();
+    hold.lock();
+    const bool answered = g.controlChanged.wait_for(hold, OPEN_TIME_LIMIT, [&] { return g.answeredSerial >= serial; });
+    if (!answered) {
+        if (g.request == request)
+            g.request = Request::None;
+        return false;
+    }
+    return g.openSucceeded;
+}
+
+bool StartServer()
+{
+    if (g.serverStarted)
+        return true;
+    try {
+        g.server = std::thread(ServerMain);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    g.serverStarted = true;
+    return true;
+}
+
+void StopServer()
+{
+    if (!g.serverStarted)
+        return;
+    {
+        std::lock_guard hold(g.controlLock);
+        g.request = Request::Shutdown;
+        ++g.requestSerial;
+    }
+    g.controlChanged.notify_all();
+    Platform::WakeEventWait();
+    g.server.join();
+    g.serverStarted = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Module start and end
+
+// The finished picture for a snapshot: every command posted before the request has been drawn.
+bool GrabForSnapshot(Picture& out)
+{
+    const std::uint64_t target = g.commandsPosted.load(std::memory_order_relaxed);
+    for (int i = 0; i < 2000 && g.drawerAlive.load(std::memory_order_acquire) &&
+                    g.commandsDrawn.load(std::memory_order_acquire) < target;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard hold(g.pictureLock);
+    if (g.picture.width == 0 || g.picture.height == 0)
+        return false;
+    out = g.picture;
+    return true;
+}
+
+void Finish()
+{
+    WaitCommandDone();
+    Picture last;
+    bool haveLast = false;
+    {
+        std::lock_guard hold(g.pictureLock);
+        if (g.picture.width > 0 && g.picture.height > 0) {
+            last = g.picture;
+            haveLast = true;
+        }
+    }
+    Snapshot::StopWatching();
+    if (haveLast)
+        Snapshot::WriteNumbered(last);
+    StopDrawer();
+    StopServer();
+    g.initialised = false;
+}
+
+std::int32_t ScaleFromEnvironment()
+{
+    const char* text = std::getenv("GAMEKIT_SCALE");
+    if (text == nullptr || *text == '\0')
+        return 1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > 8) {
+        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n", text);
+        return 1;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void EnsureStarted()
+{
+    if (g.started)
+        return;
+    g.started = true;
+    g.scale = ScaleFromEnvironment();
+    Snapshot::StartWatching(GrabForSnapshot);
+    std::atexit(Finish);
+}
+
+bool SizeAcceptable(std::int32_t width, std::int32_t depth)
+{
+    return width > 0 && depth > 0 && width <= MAX_SIDE && depth <= MAX_SIDE &&
+           static_cast<std::int64_t>(width) * depth <= MAX_PIXELS;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Operations
+
+// Drawing operations hide the text cursor around themselves.
+void HideCursor()
+{
+    if (g.cursorDrawn) {
+        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
+        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
+        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        g.cursorDrawn = false;
+    }
+}
+
+void ShowCursor()
+{
+    if (g.cursorOn && !g.cursorDrawn) {
+        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
+        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
+        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        g.cursorDrawn = true;
+    }
+}
+
+void PostFramed(std::uint8_t code, std::initializer_list<std::int32_t> params)
+{
+    HideCursor();
+    PostParams(code, params);
+    ShowCursor();
+}
+
+std::int32_t AsParam(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+
+void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour,
+                     bool forceSolid)
+{
+    HideCursor();
+    GraphCommand& c = BeginCommand(GCMD_RECTANGLE);
+    c.p = {x1, y1, x2, y2, AsParam(colour), 1, forceSolid ? 1 : 0, 0, 0};
+    EndCommand();
+    ShowCursor();
+}
+
+} // namespace
+
+bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
+{
+    EnsureStarted();
+    if (g.initialised) {
+        if constexpr (!DIRECT_DRAW) {
+            ReportFailure("Graph window was already created", "Graph");
+            return false;
+        } else {
+            Exit();
+        }
+    }
+    if (!SizeAcceptable(width, depth)) {
+        std::fprintf(stderr, "Graph: a drawing area of %d x %d pixels cannot be made\n", width, depth);
+        ReportFailure("Couldn't create main window", "");
+        return false;
+    }
+    g.initialised = true;
+    Width = width;
+    Depth = depth;
+    if (!StartServer()) {
+        ReportFailure("Graph server not run", "Graph");
+        g.initialised = false;
+        return false;
+    }
+    if constexpr (DIRECT_DRAW) {
+        std::lock_guard hold(g.pictureLock);
+        g.picture.Resize(width, depth);
+        g.drawing.paletteCount = 0;
+    }
+    {
+        std::lock_guard hold(g.controlLock);
+        g.openX = x;
+        g.openY = y;
+        g.openWidth = width;
+        g.openDepth = depth;
+    }
+    if (!AskServer(Request::Open)) {
+        g.initialised = false;
+        return false;
+    }
+    if constexpr (!DIRECT_DRAW) {
+        g.drawerRunning = g.drawerAlive.load(std::memory_order_acquire);
+        PostParams(GCMD_OPENDC, {width, depth});
+    }
+
+    NumPColor = ColourCountForBits(g.displayBits);
+    InitStdPalette();
+    SetLineStyle(LNSTYLE_SOLID);
+    SetStdFillMask(PATSYM_SOLID);
+    SetBkMix(true);
+    SetBkColor(0);
+    g.cursorOn = false;
+    g.cursorDrawn = false;
+    ClearScreen(0);
+
+    Rows = (Depth - Font::DESCENT) / Font::CELL_HEIGHT;
+    Columns = Width / Font::CELL_WIDTH;
+    SetTextWindow(1, 1, Columns, Rows);
+    return true;
+}
+
+void Exit()
+{
+    if (!g.initialised)
+        return;
+    g.initialised = false;
+    WaitCommandDone();
+    AskServer(Request::Close);
+}
+
+void InitStdPalette() { RemapAllPalette(StdPalette); }
+
+std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
+{
+    if (NumPColor < palette.size())
+        return -1;
+    const std::size_t n = std::min(MAX_PALETTE, palette.size());
+    BeginCommand(GCMD_PALETTE);
+    std::copy_n(palette.begin(), n, g.paletteBuffer.begin());
+    g.paletteBufferCount = static_cast<std::uint32_t>(n);
+    EndCommand();
+    return 0;
+}
+
+void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour, bool fill)
+{
+    if (fill)
+        FilledRectangle(x1, y1, x2, y2, colour, false);
+    else
+        PostFramed(GCMD_RECTANGLE, {x1, y1, x2, y2, AsParam(colour), 0, 0});
+}
+
+void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour, bool fill)
+{
+    PostFramed(GCMD_ELLIPSE, {x - rx, y - ry, x + rx, y + ry, AsParam(colour), fill ? 1 : 0});
+}
+
+void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour) { Ellipse(x, y, r, r, colour, true); }
+
+void RawOutText(std::int32_t x, std::int32_t y, std::uint32_t colour, std::string_view text)
+{
+    text = text.substr(0, std::min(text.find('\0'), Raster::MAX_TEXT_CHARS));
+    HideCursor();
+    GraphCommand& c = BeginCommand(GCMD_TEXT);
+    c.p[0] = x;
+    c.p[1] = y;
+    c.p[2] = AsParam(colour);
+    std::copy(text.begin(), text.end(), c.text.begin());
+    c.text[text.size()] = '\0';
+    c.count = static_cast<std::uint32_t>(text.size());
+    EndCommand();
+    ShowCursor();
+}
+
+void ClearScreen(std::uint32_t mode)
+{
+    if (mode == 0) {
+        // The whole drawing area: a filled rectangle stops one pixel short, so reach one beyond.
+        FilledRectangle(0, 0, Width + 1, Depth + 1, g.bkColour, true);
+    } else if (mode == 2) {
+        FilledRectangle((g.textX1 - 1) * Font::CELL_WIDTH, (g.textY1 - 1) * Font::CELL_HEIGHT,
+                        g.textX2 * Font::CELL_WIDTH, g.textY2 * Font::CELL_HEIGHT + Font::DESCENT, g.bkColour, true);
+    }
+}
+
+std::uint32_t SetBkColor(std::uint32_t colour)
+{
+    const std::uint32_t previous = g.bkColour;
+    g.bkColour = colour;
+    PostParams(GCMD_BKCOLOR, {AsParam(colour)});
+    return previous;
+}
+
+void SetBkMix(bool opaque) { PostParams(GCMD_BKMODE, {opaque ? 2 : 1}); }
+
+void SetLineStyle(std::uint32_t style) { PostParams(GCMD_LINESTYLE, {AsParam(style)}); }
+
+void SetStdFillMask(std::uint32_t pattern)
+{
+    g.stdPattern = pattern;
+    PostParams(GCMD_STDFILL, {AsParam(pattern)});
+}
+
+std::uint32_t GetStdFillMask() { return g.stdPattern; }
+
+void SetFillMask(const std::array<std::uint8_t, 8>& mask)
+{
+    // The drawing side is idle once the last command is done, so the fill state can change here.
+    WaitCommandDone();
+    g.drawing.userMask = true;
+    g.drawing.mask = mask;
+}
+
+void SetTextWindow(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    const std::int32_t columns = std::max(Columns, 1);
+    const std::int32_t rows = std::max(Rows, 1);
+    x1 = std::clamp(x1, 1, columns);
+    x2 = std::clamp(x2, 1, columns);
+    y1 = std::clamp(y1, 1, rows);
+    y2 = std::clamp(y2, 1, rows);
+    HideCursor();
+    g.textX1 = std::min(x1, x2);
+    g.textX2 = std::max(x1, x2);
+    g.textY1 = std::min(y1, y2);
+    g.textY2 = std::max(y1, y2);
+    g.textColumn = static_cast<std::uint32_t>(g.textX1);
+    g.textRow = static_cast<std::uint32_t>(g.textY1);
+    ShowCursor();
+}
+
+void SetTextPosition(std::uint32_t column, std::uint32_t row)
+{
+    HideCursor();
+    g.textColumn = std::clamp(column, static_cast<std::uint32_t>(g.textX1), static_cast<std::uint32_t>(g.textX2));
+    g.textRow = std::clamp(row, static_cast<std::uint32_t>(g.textY1), static_cast<std::uint32_t>(g.textY2));
+    ShowCursor();
+}
+
+bool DisplayCursor(bool on)
+{
+    const bool previous = g.cursorOn;
+    g.cursorOn = on;
+    if (on)
+        ShowCursor();
+    else
+        HideCursor();
+    return previous;
+}
+
+#if !GAMEKIT_DIRECT_DRAW
+
+void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour) { PostFramed(GCMD_PLOT, {x, y, AsParam(colour)}); }
+
+void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour)
+{
+    PostFramed(GCMD_LINE, {x1, y1, x2, y2, AsParam(colour)});
+}
+
+void HLine(std::int32_t x1, std::int32_t y, std::int32_t x2, std::uint32_t colour) { Line(x1, y, x2, y, colour); }
+
+void Polygon(std::uint32_t n, std::span<const std::int32_t> px, std::span<const std::int32_t> py,
+             std::uint32_t colour, bool fill)
+{
+    if (n < 1 || n > MAX_POLYGON_POINTS || n > px.size() || n > py.size())
+        return;
+    HideCursor();
+    GraphCommand& c = BeginCommand(GCMD_POLYGON);
+    c.p[0] = AsParam(colour);
+    c.p[1] = fill ? 1 : 0;
+    c.p[2] = static_cast<std::int32_t>(n);
+    c.count = n;
+    for (std::uint32_t i = 0; i < n; ++i)
+        c.points[i] = {px[i], py[i]};
+    EndCommand();
+    ShowCursor();
+}
+
+void Circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour) { Ellipse(x, y, r, r, colour, false); }
+
+void GetImage(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2, Image& image)
+{
+    image = 0;
+    if (Width <= 0 || Depth <= 0)
+        return;
+    const std::uint32_t maxX = static_cast<std::uint32_t>(Width - 1);
+    const std::uint32_t maxY = static_cast<std::uint32_t>(Depth - 1);
+    x1 = std::min(x1, maxX);
+    x2 = std::min(x2, maxX);
+    y1 = std::min(y1, maxY);
+    y2 = std::min(y2, maxY);
+    HideCursor();
+    PostParams(GCMD_GETIMAGE, {AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)), AsParam(std::max(x1, x2) + 1),
+                               AsParam(std::max(y1, y2) + 1)});
+    if (g.drawerRunning) {
+        WaitCommandDone();
+        image = g.record.result;
+    }
+    ShowCursor();
+}
+
+void PutImage(std::int32_t x, std::int32_t y, Image image, std::uint32_t mode)
+{
+    PostFramed(GCMD_PUTIMAGE, {x, y, AsParam(image), AsParam(mode)});
+}
+
+void DelImage(Image image) { PostParams(GCMD_DELIMAGE, {AsParam(image)}); }
+
+#else
+
+void SetHook(HookProcedure hook) { g.hook.store(hook, std::memory_order_release); }
+
+#endif
+
+} // namespace Graph
+
+namespace GraphTesting {
+
+using Graph::g;
+
+Kit::Picture CopyPicture()
+{
+    Graph::WaitCommandDone();
+    std::lock_guard hold(g.pictureLock);
+    return g.picture;
+}
+
+void SetDisplayBits(std::int32_t bitsPerPixel) { g.displayBits = bitsPerPixel; }
+
+std::size_t ImageCount()
+{
+    Graph::WaitCommandDone();
+    return static_cast<std::size_t>(std::count_if(g.drawing.images.begin(), g.drawing.images.end(),
+                                                  [](const auto& image) { return image.has_value(); }));
+}
+
+std::uint64_t CommandsDrawn()
+{
+    Graph::WaitCommandDone();
+    return g.commandsDrawn.load(std::memory_order_acquire);
+}
+
+} // namespace GraphTesting

@@ -1,1 +1,464 @@
-// Filled in as the module is built.
+// Sections: Output, Keys (first build), Line editor, Line reads (second build), Exported procedures.
+#include "gamekit/io.h"
+
+#include "gamekit/internal/console.h"
+#include "gamekit/internal/ending.h"
+#include "gamekit/internal/terminalinput.h"
+#include "gamekit/platform/platform.h"
+#include "gamekit/str.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+using Kit::KeyEvent;
+using Kit::VirtualKey;
+
+namespace IO {
+namespace {
+
+constexpr std::size_t FLUSH_AT_BYTES = 4096;
+constexpr std::size_t NUMBER_CHARS = 256;
+constexpr std::size_t LINE_BUFFER_CHARS = 256;
+constexpr std::size_t MAX_LINE_CHARS = 254; // RdCard's line, before CR LF is appended.
+constexpr std::size_t MAX_ITEM_CHARS = 256;
+constexpr std::size_t REPEAT_PIECE_CHARS = 254;
+
+constexpr std::uint32_t LOCK_STATES = Kit::NUMLOCK_ON | Kit::SCROLLLOCK_ON | Kit::CAPSLOCK_ON;
+constexpr std::uint16_t SCAN_ESCAPE = 1;
+constexpr std::uint16_t SCAN_ENTER = 28;
+constexpr std::uint16_t SCAN_CTRL = 29;
+constexpr std::uint16_t SCAN_SHIFT = 42;
+constexpr std::uint16_t SCAN_ALT = 56;
+
+struct State {
+    std::string output;            // Game thread: written, not yet handed to the platform.
+    bool atLineStart = true;       // Game thread: the last output ended a line, or a read followed it.
+    unsigned char pendingCode = 0; // Game thread: RdKey's second code for its next call; 0 none.
+    std::array<char, LINE_BUFFER_CHARS> line{}; // Game thread: RdCard's current line,
+    std::size_t lineLength = 0;                 // its length with CR LF,
+    std::size_t linePosition = 0;               // and where the next item is looked for.
+};
+State g;
+
+std::string_view UpToZero(std::string_view s)
+{
+    return s.substr(0, std::min(s.find('\0'), s.size()));
+}
+
+// The text in an array: up to its first 0, or all of it.
+std::string_view TextOf(std::span<const char> s)
+{
+    return UpToZero(std::string_view(s.data(), s.size()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Output
+
+void Flush()
+{
+    if (g.output.empty())
+        return;
+    Platform::WriteOutput(g.output);
+    g.output.clear();
+}
+
+void Emit(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    g.output.append(bytes);
+    g.atLineStart = bytes.back() == '\n';
+    if (g.output.size() >= FLUSH_AT_BYTES)
+        Flush();
+}
+
+void EmitRepeated(char ch, std::uint64_t count)
+{
+    const std::string piece(REPEAT_PIECE_CHARS, ch);
+    while (count > 0) {
+        const auto now = static_cast<std::size_t>(std::min<std::uint64_t>(count, REPEAT_PIECE_CHARS));
+        Emit(std::string_view(piece).substr(0, now));
+        count -= now;
+    }
+}
+
+void Finish()
+{
+    Flush();
+    TerminalInput::Stop();
+    Platform::RestoreTerminal();
+}
+
+// Runs the module's start body once, on first use.
+void EnsureStarted()
+{
+    static const bool started = [] {
+        // The queue must outlive the reader thread, which Finish stops: built before Finish is
+        // registered, it is destroyed after Finish runs.
+        Console::Peek();
+        Platform::EnterRawMode();
+        TerminalInput::Start();
+        std::atexit(Finish);
+        return true;
+    }();
+    (void)started;
+}
+
+void BeginWrite()
+{
+    EnsureStarted();
+    if (RdLnOnWr)
+        RdLn();
+}
+
+void WriteAdjusted(std::string_view s, std::int32_t width)
+{
+    OK = true;
+    const std::string_view text = UpToZero(s);
+    const std::int64_t field = std::abs(static_cast<std::int64_t>(width));
+    const std::int64_t diff = field - static_cast<std::int64_t>(text.size());
+    if (diff < 0 && ChopOff) {
+        EmitRepeated('?', static_cast<std::uint64_t>(field));
+        OK = false;
+        return;
+    }
+    if (width > 0 && diff > 0)
+        EmitRepeated(PrefixChar, static_cast<std::uint64_t>(diff));
+    Emit(text);
+    if (width < 0 && diff > 0)
+        EmitRepeated(SuffixChar, static_cast<std::uint64_t>(diff));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Keys (first build)
+
+#if !GAMEKIT_DIRECT_DRAW
+
+std::uint8_t CtrlCode(VirtualKey key)
+{
+    switch (key) {
+    case VirtualKey::Tab:
+        return 148;
+    case VirtualKey::PageUp:
+        return 132;
+    case VirtualKey::PageDown:
+        return 118;
+    case VirtualKey::End:
+        return 117;
+    case VirtualKey::Home:
+        return 119;
+    case VirtualKey::Left:
+        return 115;
+    case VirtualKey::Up:
+        return 141;
+    case VirtualKey::Right:
+        return 116;
+    case VirtualKey::Down:
+        return 145;
+    case VirtualKey::Insert:
+        return 146;
+    case VirtualKey::F2:
+        return 95;
+    case VirtualKey::F3:
+        return 96;
+    case VirtualKey::F4:
+        return 97;
+    case VirtualKey::F5:
+        return 98;
+    case VirtualKey::F6:
+        return 99;
+    case VirtualKey::F7:
+        return 100;
+    case VirtualKey::F8:
+        return 101;
+    case VirtualKey::F9:
+        return 102;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t AltCode(VirtualKey key)
+{
+    switch (key) {
+    case VirtualKey::Home:
+        return 151;
+    case VirtualKey::Insert:
+        return 162;
+    case VirtualKey::F9:
+        return 112;
+    default:
+        return 0;
+    }
+}
+
+// What RdKey makes of one key-down: a result, or nothing when the event is skipped. A second code
+// goes to pending.
+std::optional<unsigned char> Translate(const KeyEvent& e, unsigned char& pending)
+{
+    const std::uint32_t state = e.controlKeyState & ~LOCK_STATES;
+    const auto scan = static_cast<unsigned char>(e.scanCode);
+    switch (state) {
+    case 0:
+    case Kit::ENHANCED_KEY:
+        if (e.character != 0)
+            return e.scanCode == SCAN_ENTER ? 13 : e.character;
+        if (state == 0 && e.scanCode == SCAN_ESCAPE)
+            return 27;
+        pending = scan;
+        return 0;
+    case Kit::SHIFT_PRESSED:
+        if (e.character == 0 || e.scanCode == SCAN_SHIFT)
+            return std::nullopt;
+        return e.character;
+    case Kit::RIGHT_CTRL_PRESSED:
+    case Kit::LEFT_CTRL_PRESSED:
+    case Kit::RIGHT_CTRL_PRESSED | Kit::ENHANCED_KEY:
+    case Kit::LEFT_CTRL_PRESSED | Kit::ENHANCED_KEY:
+        if (e.scanCode == SCAN_CTRL)
+            return std::nullopt;
+        pending = CtrlCode(e.virtualKey);
+        return 0;
+    case Kit::RIGHT_ALT_PRESSED:
+    case Kit::LEFT_ALT_PRESSED:
+    case Kit::RIGHT_ALT_PRESSED | Kit::ENHANCED_KEY:
+    case Kit::LEFT_ALT_PRESSED | Kit::ENHANCED_KEY:
+        if (e.scanCode == SCAN_ALT)
+            return std::nullopt;
+        pending = AltCode(e.virtualKey);
+        return 0;
+    default:
+        if (e.character == 0)
+            return std::nullopt;
+        return e.character;
+    }
+}
+
+#endif
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Line editor
+
+bool IsLineEnd(const KeyEvent& e)
+{
+    return e.character == '\r' || e.character == '\n' || e.virtualKey == VirtualKey::Enter;
+}
+
+bool IsErase(const KeyEvent& e)
+{
+    return e.character == '\b' || e.character == 0x7F || e.virtualKey == VirtualKey::Backspace;
+}
+
+// Reads one line from the console queue, keeping at most buffer.size() characters; returns how
+// many. Typed characters echo when input is a terminal (a console does not echo redirected input).
+// Keys without a character, other control characters and characters past the limit are ignored.
+// At the end of input a partly typed line is returned; with nothing typed the program ends.
+std::size_t EditLine(std::span<char> buffer)
+{
+    if (Prompt && g.atLineStart)
+        Emit("?");
+    Flush();
+    const bool echo = Platform::InputIsTerminal();
+    std::size_t length = 0;
+    bool typed = false;
+    for (;;) {
+        const std::optional<KeyEvent> e = Console::WaitPopOrEnd();
+        if (!e) {
+            if (!typed)
+                Kit::EndProgram({}, 0);
+            break;
+        }
+        if (!e->keyDown || e->character == 0)
+            continue;
+        typed = true;
+        if (IsLineEnd(*e)) {
+            if (echo)
+                Emit("\n");
+            break;
+        }
+        if (IsErase(*e)) {
+            if (length > 0) {
+                --length;
+                if (echo)
+                    Emit("\b \b");
+            }
+        } else if (e->character >= ' ' || e->character == '\t') {
+            if (length < buffer.size()) {
+                buffer[length++] = static_cast<char>(e->character);
+                if (echo)
+                    Emit(std::string_view(&buffer[length - 1], 1));
+            }
+        }
+        Flush();
+    }
+    Flush();
+    g.atLineStart = true;
+    return length;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Line reads (second build)
+
+#if GAMEKIT_DIRECT_DRAW
+
+bool IsSeparator(char ch)
+{
+    return Separators.test(static_cast<unsigned char>(ch));
+}
+
+// Reads a new line into RdCard's buffer, with CR LF after it.
+void ReadBufferLine()
+{
+    const std::size_t length = EditLine(std::span<char>(g.line.data(), MAX_LINE_CHARS));
+    g.line[length] = '\r';
+    g.line[length + 1] = '\n';
+    g.lineLength = length + 2;
+    g.linePosition = 0;
+}
+
+// Copies the next item (non-separator characters, at most min(s.size(), MAX_ITEM_CHARS) of them
+// kept) into s; a longer item is read whole and cut.
+void ReadItem(std::span<char> s)
+{
+    const std::size_t keep = std::min(s.size(), MAX_ITEM_CHARS);
+    std::size_t length = 0;
+    for (;;) {
+        while (g.linePosition < g.lineLength && IsSeparator(g.line[g.linePosition]))
+            ++g.linePosition;
+        if (g.linePosition < g.lineLength)
+            break;
+        ReadBufferLine();
+    }
+    while (g.linePosition < g.lineLength && !IsSeparator(g.line[g.linePosition])) {
+        if (length < keep)
+            s[length++] = g.line[g.linePosition];
+        ++g.linePosition;
+    }
+    if (length < s.size())
+        s[length] = '\0';
+}
+
+#endif
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Exported procedures
+
+#if !GAMEKIT_DIRECT_DRAW
+bool KeyPressed()
+{
+    EnsureStarted();
+    Flush();
+    const std::optional<KeyEvent> first = Console::Peek();
+    if (!first)
+        return false;
+    if (first->keyDown)
+        return true;
+    Console::TryPop();
+    return false;
+}
+
+char RdKey()
+{
+    EnsureStarted();
+    if (g.pendingCode != 0)
+        return static_cast<char>(std::exchange(g.pendingCode, 0));
+    Flush();
+    for (;;) {
+        const KeyEvent e = Console::WaitPop();
+        if (!e.keyDown)
+            continue;
+        if (const std::optional<unsigned char> key = Translate(e, g.pendingCode))
+            return static_cast<char>(*key);
+    }
+}
+#else
+std::uint32_t RdCard()
+{
+    std::array<char, MAX_ITEM_CHARS> item{};
+    RdItem(item);
+    bool ok = false;
+    const std::uint32_t value = Str::StrToCard(TextOf(item), 10, ok);
+    OK = ok;
+    return value;
+}
+
+void RdItem(std::span<char> s)
+{
+    EnsureStarted();
+    ReadItem(s);
+}
+#endif
+
+void RdStr(std::span<char> s)
+{
+    EnsureStarted();
+    const std::size_t length = EditLine(s);
+    if (length < s.size())
+        s[length] = '\0';
+}
+
+void RdLn()
+{
+    g.linePosition = g.lineLength;
+}
+
+void WrStr(std::string_view s)
+{
+    BeginWrite();
+    Emit(UpToZero(s));
+}
+
+void WrChar(char ch)
+{
+    BeginWrite();
+    Emit(std::string_view(&ch, 1));
+}
+
+void WrLn()
+{
+    BeginWrite();
+    Emit("\n");
+    Flush();
+}
+
+void WrCard(std::uint32_t n, std::int32_t width)
+{
+    BeginWrite();
+    std::array<char, NUMBER_CHARS> text{};
+    bool ok = false;
+    Str::CardToStr(n, text, 10, ok);
+    OK = ok;
+    if (ok)
+        WriteAdjusted(TextOf(text), width);
+}
+
+void WrInt(std::int32_t i, std::int32_t width)
+{
+    BeginWrite();
+    std::array<char, NUMBER_CHARS> text{};
+    bool ok = false;
+    Str::IntToStr(i, text, 10, ok);
+    OK = ok;
+    if (ok)
+        WriteAdjusted(TextOf(text), width);
+}
+
+void WrStrAdj(std::string_view s, std::int32_t width)
+{
+    BeginWrite();
+    WriteAdjusted(s, width);
+}
+
+void WrCharRep(char ch, std::uint32_t n)
+{
+    BeginWrite();
+    EmitRepeated(ch, n);
+}
+
+} // namespace IO

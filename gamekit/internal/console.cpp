@@ -61,13 +61,19 @@ std::optional<Kit::KeyEvent> TryPop()
 
 Kit::KeyEvent WaitPop()
 {
+    const std::optional<Kit::KeyEvent> e = WaitPopOrEnd();
+    if (!e)
+        Kit::EndProgram({}, 0);
+    return *e;
+}
+
+std::optional<Kit::KeyEvent> WaitPopOrEnd()
+{
     State& g = Get();
     std::unique_lock hold(g.lock);
     g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput; });
-    if (g.events.empty()) {
-        hold.unlock();
-        Kit::EndProgram({}, 0);
-    }
+    if (g.events.empty())
+        return std::nullopt;
     Kit::KeyEvent e = g.events.front();
     g.events.pop_front();
     return e;

@@ -16,6 +16,8 @@ std::optional<Kit::KeyEvent> TryPop();
 // Removes and returns the first event, waiting for one. When no more input can come (the end of a
 // piped standard input) it ends the program cleanly with status 0.
 Kit::KeyEvent WaitPop();
+// Like WaitPop, but returns nothing at the end of input instead of ending the program.
+std::optional<Kit::KeyEvent> WaitPopOrEnd();
 
 // The input source says no more events will come (end of standard input).
 void MarkEndOfInput();

@@ -22,7 +22,18 @@ public:
     bool Pending() const { return !pending.empty(); }
 
 private:
-    std::string pending;
+    // What becomes of the bytes after an introducer that is kept but no longer stored.
+    enum class Skip : unsigned char {
+        None,
+        Sequence, // an overlong CSI or SS3: parameters are discarded up to the final byte
+        String,   // OSC, DCS, APC: discarded up to BEL or ESC backslash
+    };
+
+    void Push(unsigned char byte, std::vector<Kit::KeyEvent>& out, bool& afterCr);
+    void EndSkip();
+
+    std::string pending; // the unfinished sequence (only its introducer while skipping)
+    Skip skip = Skip::None;
 };
 
 // Convenience for tests and fuzzing: decode a whole byte string, then flush.

@@ -16,6 +16,8 @@ using Kit::Picture;
 using Kit::Point;
 using Kit::Rect;
 
+// Styled pens repeat a fixed on/off pattern along the line, run on across the sides of one figure;
+// the patterns are listed in raster.cpp.
 enum class PenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Null };
 
 // Standard hatch styles, in the order of the exported PATSYM_ values 0..5.

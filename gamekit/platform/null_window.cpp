@@ -1,1 +1,236 @@
-// Filled in as the module is built.
+// The headless window for unit tests: no display, events come from the test, and what is presented
+// lands in a picture the test can compare with the kit's own.
+#include "gamekit/platform/null_control.h"
+#include "gamekit/platform/platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace Platform {
+namespace {
+
+struct State {
+    std::mutex lock; // Guards every field below.
+    std::condition_variable changed;
+    bool videoStarted = false;
+    std::optional<std::string> failVideoStart;
+    std::optional<std::string> failOpen;
+    NullPlatform::WindowInfo window;
+    Kit::Picture contents; // Empty while no window is open.
+    std::uint64_t presentCount = 0;
+    std::vector<Kit::Rect> lastRects;
+    std::deque<WindowEvent> events;
+    bool woken = false;
+    bool messageBoxAvailable = false;
+    NullPlatform::MessageBoxRecord messageBox;
+};
+State g;
+
+} // namespace
+
+bool VideoStart(std::string& error)
+{
+    std::lock_guard hold(g.lock);
+    if (g.failVideoStart) {
+        error = *g.failVideoStart;
+        g.failVideoStart.reset();
+        return false;
+    }
+    g.videoStarted = true;
+    return true;
+}
+
+void VideoStop()
+{
+    std::lock_guard hold(g.lock);
+    g.window = {};
+    g.contents = {};
+    g.videoStarted = false;
+}
+
+bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
+                std::string& error)
+{
+    std::lock_guard hold(g.lock);
+    if (g.failOpen) {
+        error = *g.failOpen;
+        g.failOpen.reset();
+        return false;
+    }
+    // Fail where the real window would, so tests catch a kit that skips a step.
+    if (!g.videoStarted) {
+        error = "video is not started";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || scale < 1) {
+        error = "bad window size";
+        return false;
+    }
+    g.window = {true, x, y, width, height, scale};
+    g.contents = Kit::Picture(width, height);
+    return true;
+}
+
+void CloseWindow()
+{
+    std::lock_guard hold(g.lock);
+    g.window = {};
+    g.contents = {};
+}
+
+bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
+{
+    std::unique_lock hold(g.lock);
+    const auto ready = [] { return !g.events.empty() || g.woken; };
+    if (timeoutMs < 0)
+        g.changed.wait(hold, ready);
+    else
+        g.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready);
+    g.woken = false;
+    if (g.events.empty())
+        return false;
+    event = g.events.front();
+    g.events.pop_front();
+    return true;
+}
+
+void WakeEventWait()
+{
+    {
+        std::lock_guard hold(g.lock);
+        g.woken = true;
+    }
+    g.changed.notify_all();
+}
+
+void Present(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
+{
+    std::lock_guard hold(g.lock);
+    if (!g.window.open)
+        return;
+    ++g.presentCount;
+    g.lastRects.clear();
+    const Kit::Rect shown = Kit::Intersect(picture.Bounds(), g.contents.Bounds());
+    for (const Kit::Rect& rect : rects) {
+        const Kit::Rect r = Kit::Intersect(rect, shown);
+        if (r.Empty())
+            continue;
+        g.lastRects.push_back(r);
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            std::copy(picture.Row(y) + r.left, picture.Row(y) + r.right, g.contents.Row(y) + r.left);
+    }
+}
+
+bool CanShowMessageBox()
+{
+    std::lock_guard hold(g.lock);
+    return g.messageBoxAvailable;
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    std::lock_guard hold(g.lock);
+    g.messageBox.caption = caption != nullptr ? caption : "";
+    g.messageBox.text = text != nullptr ? text : "";
+    ++g.messageBox.count;
+}
+
+} // namespace Platform
+
+namespace NullPlatform {
+
+using Platform::g;
+
+void Reset()
+{
+    std::lock_guard hold(g.lock);
+    g.failVideoStart.reset();
+    g.failOpen.reset();
+    g.presentCount = 0;
+    g.lastRects.clear();
+    g.events.clear();
+    g.woken = false;
+    g.messageBoxAvailable = false;
+    g.messageBox = {};
+}
+
+void FailVideoStart(std::string reason)
+{
+    std::lock_guard hold(g.lock);
+    g.failVideoStart = std::move(reason);
+}
+
+void FailNextOpen(std::string reason)
+{
+    std::lock_guard hold(g.lock);
+    g.failOpen = std::move(reason);
+}
+
+void InjectEvent(const Platform::WindowEvent& event)
+{
+    {
+        std::lock_guard hold(g.lock);
+        g.events.push_back(event);
+    }
+    g.changed.notify_all();
+}
+
+std::size_t PendingEvents()
+{
+    std::lock_guard hold(g.lock);
+    return g.events.size();
+}
+
+WindowInfo Window()
+{
+    std::lock_guard hold(g.lock);
+    return g.window;
+}
+
+bool WindowIsOpen()
+{
+    std::lock_guard hold(g.lock);
+    return g.window.open;
+}
+
+bool VideoStarted()
+{
+    std::lock_guard hold(g.lock);
+    return g.videoStarted;
+}
+
+Kit::Picture WindowContents()
+{
+    std::lock_guard hold(g.lock);
+    return g.contents;
+}
+
+std::uint64_t PresentCount()
+{
+    std::lock_guard hold(g.lock);
+    return g.presentCount;
+}
+
+std::vector<Kit::Rect> LastPresentRects()
+{
+    std::lock_guard hold(g.lock);
+    return g.lastRects;
+}
+
+void SetMessageBoxAvailable(bool available)
+{
+    std::lock_guard hold(g.lock);
+    g.messageBoxAvailable = available;
+}
+
+MessageBoxRecord LastMessageBox()
+{
+    std::lock_guard hold(g.lock);
+    return g.messageBox;
+}
+
+} // namespace NullPlatform

@@ -1,1 +1,300 @@
-// Filled in as the module is built.
+// The terminal part of the platform layer on POSIX: raw mode while the game runs, and the exact
+// previous settings back however the program ends.
+//
+// Raw mode switches off ICANON, ECHO and IEXTEN (keys arrive one by one, unechoed, Ctrl-V and Ctrl-O
+// not swallowed), ICRNL and INLCR (Enter arrives as CR, the console's 13), and IXON (Ctrl-S cannot
+// freeze the game's output). ISIG stays on, so Ctrl-C, Ctrl-Z and Ctrl-\ keep working as the
+// console's processed input does; OPOST stays on, so "\n" still starts a new line.
+//
+// Everything the signal handlers touch is written before they are installed, or is a lock-free
+// atomic; they call only tcsetattr, tcgetpgrp, getpgrp, fcntl, sigaction, pthread_sigmask and raise.
+#include "gamekit/platform/platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace Platform {
+namespace {
+
+constexpr int INPUT = STDIN_FILENO;
+constexpr int OUTPUT = STDOUT_FILENO;
+
+// Signals after which the program ends; the terminal is restored first, then the signal's usual
+// outcome (exit status, core) follows.
+constexpr std::array ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                       SIGBUS, SIGILL,  SIGFPE, SIGABRT};
+// After a crash the action from before ours is put back, so that a sanitizer or other tool that
+// set one still reports; the rest end by their default action, whatever was there before.
+constexpr std::array CRASH_SIGNALS = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// Big enough for the handlers and for a sanitizer's report chained after them.
+constexpr std::size_t ALT_STACK_BYTES = 64 * 1024;
+
+struct State {
+    // Written by the first EnterRawMode before any handler is installed, read-only afterwards.
+    termios saved{};
+    termios raw{};
+    int savedFlags = 0;
+    std::array<struct sigaction, NSIG> previous{}; // The action each crash signal had before ours.
+    struct sigaction onStop {};                    // Our SIGTSTP action, put back after a resume.
+    alignas(16) std::array<char, ALT_STACK_BYTES> altStack{};
+
+    // Read by signal handlers, hence lock-free atomics.
+    std::atomic<bool> haveSaved{false};  // saved, raw and savedFlags are valid.
+    std::atomic<bool> wantRaw{false};    // Between EnterRawMode and RestoreTerminal.
+    std::atomic<bool> rawApplied{false}; // The terminal is (as far as we know) in our raw mode.
+};
+State g;
+
+static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock-free flags");
+
+// tcsetattr from a background process group would stop us with SIGTTOU; blocked, the call goes
+// through, which is what a restore at the end wants.
+void SetTerminal(const termios& settings)
+{
+    sigset_t ttou;
+    sigset_t old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    while (tcsetattr(INPUT, TCSANOW, &settings) == -1 && errno == EINTR) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void RestoreFlags()
+{
+    while (fcntl(INPUT, F_SETFL, g.savedFlags) == -1 && errno == EINTR) {
+    }
+}
+
+// Async-signal-safe.
+void RestoreSaved()
+{
+    if (!g.haveSaved.load())
+        return;
+    const int savedErrno = errno;
+    if (g.rawApplied.exchange(false))
+        SetTerminal(g.saved);
+    RestoreFlags();
+    errno = savedErrno;
+}
+
+bool InForeground()
+{
+    return tcgetpgrp(INPUT) == getpgrp();
+}
+
+// Async-signal-safe. Only the foreground process may take the terminal: after "bg" we leave it be.
+void ApplyRaw()
+{
+    if (!g.haveSaved.load() || !g.wantRaw.load() || !InForeground())
+        return;
+    const int savedErrno = errno;
+    while (tcsetattr(INPUT, TCSANOW, &g.raw) == -1 && errno == EINTR) {
+    }
+    g.rawApplied.store(true);
+    errno = savedErrno;
+}
+
+bool IsCrash(int signal)
+{
+    for (int crash : CRASH_SIGNALS)
+        if (crash == signal)
+            return true;
+    return false;
+}
+
+void OnEndingSignal(int signal)
+{
+    RestoreSaved();
+    // Raise again with the next action in place: the signal is blocked while this handler runs, so
+    // it is delivered as the handler returns (a hardware fault would also recur).
+    if (IsCrash(signal)) {
+        sigaction(signal, &g.previous[static_cast<std::size_t>(signal)], nullptr);
+    } else {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, nullptr);
+    }
+    raise(signal);
+}
+
+void OnStopSignal(int)
+{
+    const int savedErrno = errno;
+    RestoreSaved();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, nullptr);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP); // Stops the process here; SIGCONT lets it go on.
+    sigaction(SIGTSTP, &g.onStop, nullptr);
+    ApplyRaw();
+    errno = savedErrno;
+}
+
+// Also taken when the process was stopped by other means (SIGSTOP, a debugger).
+void OnContinueSignal(int)
+{
+    ApplyRaw();
+}
+
+void RestoreAtExit()
+{
+    RestoreTerminal();
+}
+
+// The crash handlers run on an alternate stack so that a stack overflow still restores the
+// terminal. Only the calling thread (the game's) gets it; one set up already is kept.
+void InstallAltStack()
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
+        return;
+    stack_t ours{};
+    ours.ss_sp = g.altStack.data();
+    ours.ss_size = g.altStack.size();
+    sigaltstack(&ours, nullptr);
+}
+
+void BlockOurSignals(sigset_t& mask)
+{
+    sigemptyset(&mask);
+    for (int signal : ENDING_SIGNALS)
+        sigaddset(&mask, signal);
+    sigaddset(&mask, SIGTSTP);
+    sigaddset(&mask, SIGCONT);
+}
+
+// A signal that was ignored when the program started (nohup, a shell without job control) stays
+// ignored.
+void InstallHandlers()
+{
+    for (int signal : ENDING_SIGNALS) {
+        struct sigaction& previous = g.previous[static_cast<std::size_t>(signal)];
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = OnEndingSignal;
+        action.sa_flags = SA_ONSTACK;
+        BlockOurSignals(action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+
+    struct sigaction previous {};
+    g.onStop.sa_handler = OnStopSignal;
+    g.onStop.sa_flags = SA_RESTART | SA_ONSTACK;
+    BlockOurSignals(g.onStop.sa_mask);
+    if (sigaction(SIGTSTP, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+        sigaction(SIGTSTP, &g.onStop, nullptr);
+
+    struct sigaction onContinue {};
+    onContinue.sa_handler = OnContinueSignal;
+    onContinue.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigemptyset(&onContinue.sa_mask);
+    sigaction(SIGCONT, &onContinue, nullptr);
+}
+
+bool SaveSettings()
+{
+    int result;
+    while ((result = tcgetattr(INPUT, &g.saved)) == -1 && errno == EINTR) {
+    }
+    if (result != 0)
+        return false;
+    while ((g.savedFlags = fcntl(INPUT, F_GETFL)) == -1 && errno == EINTR) {
+    }
+    if (g.savedFlags == -1)
+        return false;
+    g.raw = g.saved;
+    g.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    g.raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
+    g.raw.c_cc[VMIN] = 1; // A read returns as soon as one byte is there; poll does the waiting.
+    g.raw.c_cc[VTIME] = 0;
+    return true;
+}
+
+} // namespace
+
+bool InputIsTerminal()
+{
+    static const bool terminal = isatty(INPUT) == 1;
+    return terminal;
+}
+
+void EnterRawMode()
+{
+    if (!InputIsTerminal())
+        return;
+    if (!g.haveSaved.load()) {
+        if (!SaveSettings())
+            return;
+        g.haveSaved.store(true);
+        InstallAltStack();
+        InstallHandlers();
+        std::atexit(RestoreAtExit);
+    }
+    g.wantRaw.store(true);
+    ApplyRaw();
+}
+
+void RestoreTerminal()
+{
+    g.wantRaw.store(false);
+    RestoreSaved();
+}
+
+std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs)
+{
+    if (buffer.empty())
+        return 0;
+    pollfd ready{INPUT, POLLIN, 0};
+    const int polled = poll(&ready, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    if (polled == 0)
+        return 0;
+    if (polled < 0)
+        return errno == EINTR ? 0 : -1;
+    const ssize_t count = read(INPUT, buffer.data(), buffer.size());
+    if (count > 0)
+        return count;
+    if (count == 0)
+        return -1;
+    // Someone may have made standard input non-blocking; poll's word is then only a hint.
+    return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+void WriteOutput(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = write(OUTPUT, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{OUTPUT, POLLOUT, 0};
+            if (poll(&writable, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        return; // A closed or broken output: the bytes have nowhere to go.
+    }
+}
+
+} // namespace Platform

@@ -1,1 +1,155 @@
-// Filled in as the module is built.
+// The graph module in the second build: drawing on the caller's thread, a window that closes and
+// opens again, keys of the window forwarded to the console.
+#include "gamekit/graph.h"
+
+#include "gamekit/internal/console.h"
+#include "gamekit/internal/graph_testing.h"
+#include "gamekit/platform/null_control.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Kit::Picture;
+
+constexpr std::uint32_t BLACK = 0x000000;
+constexpr std::uint32_t RED = 0xFF0000; // Default palette 13.
+
+class GraphDirectTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NullPlatform::Reset();
+        Console::Clear();
+        ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
+    }
+    void TearDown() override { Graph::Exit(); }
+};
+
+std::size_t CountOf(const Picture& p, std::uint32_t colour)
+{
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < p.height; ++y)
+        for (std::int32_t x = 0; x < p.width; ++x)
+            n += p.At(x, y) == colour;
+    return n;
+}
+
+template <typename Condition> bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+void Inject(Platform::WindowEvent::Kind kind, std::uint16_t scanCode = 0)
+{
+    Platform::WindowEvent e;
+    e.kind = kind;
+    e.key.scanCode = scanCode;
+    NullPlatform::InjectEvent(e);
+}
+
+TEST_F(GraphDirectTest, RectangleCornersArePutInOrderAndEqualCornersDrawOnePixel)
+{
+    Graph::Rectangle(10, 10, 0, 0, 13, false); // Reversed corners: the same 10 x 10 frame.
+    Picture p = GraphTesting::CopyPicture();
+    EXPECT_EQ(p.At(0, 0), RED);
+    EXPECT_EQ(p.At(9, 9), RED);
+    EXPECT_EQ(p.At(10, 10), BLACK);
+    EXPECT_EQ(CountOf(p, RED), 36u);
+
+    Graph::ClearScreen(0);
+    Graph::Rectangle(5, 6, 5, 6, 13, true);
+    Graph::Rectangle(20, 7, 20, 7, 13, false);
+    p = GraphTesting::CopyPicture();
+    EXPECT_EQ(CountOf(p, RED), 2u);
+    EXPECT_EQ(p.At(5, 6), RED);
+    EXPECT_EQ(p.At(20, 7), RED);
+}
+
+TEST_F(GraphDirectTest, FlatEllipseIsALineWithBothEnds)
+{
+    Graph::Ellipse(20, 15, 0, 5, 13, false); // Vertical, from y 10 to 20.
+    Graph::Ellipse(20, 2, 4, 0, 13, true);   // Horizontal, from x 16 to 24.
+    const Picture p = GraphTesting::CopyPicture();
+    for (std::int32_t y = 10; y <= 20; ++y)
+        EXPECT_EQ(p.At(20, y), RED) << y;
+    for (std::int32_t x = 16; x <= 24; ++x)
+        EXPECT_EQ(p.At(x, 2), RED) << x;
+    EXPECT_EQ(CountOf(p, RED), 11u + 9u);
+}
+
+TEST_F(GraphDirectTest, WindowClosesAndOpensAgainWithANewSize)
+{
+    Graph::Disc(10, 10, 5, 13);
+    Graph::Exit();
+    EXPECT_FALSE(NullPlatform::WindowIsOpen());
+    ASSERT_TRUE(Graph::Init(0, 0, 80, 60));
+    EXPECT_TRUE(NullPlatform::WindowIsOpen());
+    EXPECT_EQ(Graph::Width, 80);
+    const Picture p = GraphTesting::CopyPicture();
+    EXPECT_EQ(p.width, 80);
+    EXPECT_EQ(CountOf(p, BLACK), 80u * 60u); // Cleared by Init.
+
+    ASSERT_TRUE(Graph::Init(0, 0, 50, 50)); // On an open window: closed and opened anew.
+    EXPECT_EQ(Graph::Width, 50);
+    EXPECT_TRUE(Eventually([] { return NullPlatform::WindowContents().width == 50; }));
+}
+
+TEST_F(GraphDirectTest, CloseIsRefused)
+{
+    Inject(Platform::WindowEvent::Kind::CloseAsked);
+    Inject(Platform::WindowEvent::Kind::Key, 30);
+    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value(); })); // The close was handled first.
+    EXPECT_TRUE(NullPlatform::WindowIsOpen());
+}
+
+TEST_F(GraphDirectTest, KeysOfTheWindowReachTheConsoleInOrder)
+{
+    for (std::uint16_t code : {30, 31, 32})
+        Inject(Platform::WindowEvent::Kind::Key, code);
+    ASSERT_TRUE(Eventually([] {
+        return Console::Peek().has_value() && NullPlatform::PendingEvents() == 0;
+    }));
+    for (std::uint16_t code : {30, 31, 32}) {
+        const auto e = Console::TryPop();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->scanCode, code);
+    }
+}
+
+std::atomic<int> hookCalls{0};
+std::atomic<int> hookSawKey{0};
+
+TEST_F(GraphDirectTest, HookSeesEveryMessageFirst)
+{
+    Graph::SetHook([](const Platform::WindowEvent& e) {
+        hookCalls.fetch_add(1);
+        if (e.kind == Platform::WindowEvent::Kind::Key && !Console::Peek())
+            hookSawKey.fetch_add(1); // Before the kit queued it.
+    });
+    Inject(Platform::WindowEvent::Kind::FocusGained);
+    Inject(Platform::WindowEvent::Kind::Key, 44);
+    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value(); }));
+    EXPECT_GE(hookCalls.load(), 2);
+    EXPECT_EQ(hookSawKey.load(), 1);
+    Graph::SetHook(nullptr);
+}
+
+TEST_F(GraphDirectTest, WindowShowsThePicture)
+{
+    Graph::Rectangle(2, 2, 30, 20, 13, true);
+    Graph::RawOutText(1, 1, 15, "4");
+    const Picture expected = GraphTesting::CopyPicture();
+    EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
+}
+
+} // namespace

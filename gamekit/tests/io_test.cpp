@@ -1,1 +1,526 @@
-// Filled in as the module is built.
+#include "gamekit/io.h"
+
+#include "gamekit/internal/console.h"
+#include "gamekit/internal/terminalinput.h"
+#include "gamekit/platform/null_terminal_control.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Kit::KeyEvent;
+using Kit::VirtualKey;
+
+constexpr std::uint32_t SHIFT = Kit::SHIFT_PRESSED;
+constexpr std::uint32_t LCTRL = Kit::LEFT_CTRL_PRESSED;
+constexpr std::uint32_t RCTRL = Kit::RIGHT_CTRL_PRESSED;
+constexpr std::uint32_t LALT = Kit::LEFT_ALT_PRESSED;
+constexpr std::uint32_t RALT = Kit::RIGHT_ALT_PRESSED;
+constexpr std::uint32_t ENH = Kit::ENHANCED_KEY;
+constexpr std::uint32_t LOCKS = Kit::NUMLOCK_ON | Kit::CAPSLOCK_ON | Kit::SCROLLLOCK_ON;
+
+// A hung read fails the test instead of blocking the run.
+constexpr unsigned WATCHDOG_SECONDS = 20;
+
+KeyEvent Key(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state = 0)
+{
+    KeyEvent event;
+    event.virtualKey = key;
+    event.scanCode = scanCode;
+    event.character = character;
+    event.controlKeyState = state;
+    return event;
+}
+
+KeyEvent Char(unsigned char character, std::uint32_t state = 0)
+{
+    return Key(VirtualKey::Other, 30, character, state);
+}
+
+KeyEvent Up(KeyEvent event)
+{
+    event.keyDown = false;
+    return event;
+}
+
+const KeyEvent ENTER = Key(VirtualKey::Enter, 28, '\r');
+const KeyEvent BACKSPACE = Key(VirtualKey::Backspace, 14, 0x08);
+const KeyEvent ARROW_UP = Key(VirtualKey::Up, 72, 0, ENH);
+const KeyEvent SENTINEL = Char('z');
+
+// Types text as a console would queue it: each key down, then up. "\n" is Enter, "\b" Backspace.
+void Type(std::string_view text)
+{
+    for (char c : text) {
+        const KeyEvent key = c == '\n' ? ENTER : c == '\b' ? BACKSPACE : Char(static_cast<unsigned char>(c));
+        Console::Push(key);
+        Console::Push(Up(key));
+    }
+}
+
+class IOTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        alarm(WATCHDOG_SECONDS);
+        TerminalInput::Stop();
+        NullTerminal::Reset();
+        Console::Clear();
+        (void)IO::KeyPressed(); // Starts the module and writes out what an earlier test left.
+        TerminalInput::Start();
+        Console::Clear();
+        (void)NullTerminal::Output();
+        IO::OK = true;
+        IO::ChopOff = false;
+        IO::PrefixChar = ' ';
+        IO::SuffixChar = ' ';
+        IO::Prompt = false;
+        IO::RdLnOnWr = false;
+    }
+    void TearDown() override { alarm(0); }
+
+    // What the calls wrote (WrLn writes the output out; its line end is taken off again).
+    static std::string Written(const std::function<void()>& write)
+    {
+        write();
+        IO::WrLn();
+        std::string out = NullTerminal::Output();
+        EXPECT_FALSE(out.empty());
+        if (!out.empty())
+            out.pop_back();
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Keys
+
+struct KeyCase {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::vector<int> codes; // RdKey's results; every case ends with a sentinel key after them.
+};
+
+const KeyCase KEY_CASES[] = {
+    {"arrow Up", {ARROW_UP}, {0, 72}},
+    {"F1", {Key(VirtualKey::F1, 59, 0)}, {0, 59}},
+    {"Enter", {ENTER}, {13}},
+    {"keypad Enter", {Key(VirtualKey::Enter, 28, '\r', ENH)}, {13}},
+    {"Enter whose character is a line feed", {Key(VirtualKey::Enter, 28, '\n')}, {13}},
+    {"Escape", {Key(VirtualKey::Escape, 1, 27)}, {27}},
+    {"Escape without a character", {Key(VirtualKey::Escape, 1, 0)}, {27}},
+    {"letter", {Char('a')}, {'a'}},
+    {"Shift+letter", {Char('A', SHIFT)}, {'A'}},
+    {"Shift alone is skipped", {Key(VirtualKey::Shift, 42, 0, SHIFT)}, {}},
+    {"Shift+arrow is skipped", {Key(VirtualKey::Up, 72, 0, SHIFT | ENH)}, {}},
+    {"Ctrl+Left", {Key(VirtualKey::Left, 75, 0, LCTRL | ENH)}, {0, 115}},
+    {"Ctrl+A has no second code", {Char(1, LCTRL)}, {0}},
+    {"Ctrl alone is skipped", {Key(VirtualKey::Control, 29, 0, LCTRL)}, {}},
+    {"right Ctrl+Tab", {Key(VirtualKey::Tab, 15, '\t', RCTRL)}, {0, 148}},
+    {"Ctrl+F2 and Ctrl+F9",
+     {Key(VirtualKey::F2, 60, 0, LCTRL), Key(VirtualKey::F9, 67, 0, LCTRL)},
+     {0, 95, 0, 102}},
+    {"Ctrl+F1 has no second code", {Key(VirtualKey::F1, 59, 0, LCTRL)}, {0}},
+    {"Alt+F9", {Key(VirtualKey::F9, 67, 0, LALT)}, {0, 112}},
+    {"right Alt+Home", {Key(VirtualKey::Home, 71, 0, RALT | ENH)}, {0, 151}},
+    {"Alt+Insert", {Key(VirtualKey::Insert, 82, 0, LALT | ENH)}, {0, 162}},
+    {"Alt+letter has no second code", {Char('x', LALT)}, {0}},
+    {"Alt alone is skipped", {Key(VirtualKey::Alt, 56, 0, LALT)}, {}},
+    {"Caps Lock", {Key(VirtualKey::CapsLock, 58, 0, Kit::CAPSLOCK_ON)}, {0, 58}},
+    {"lock states are ignored",
+     {Char('a', LOCKS), Key(VirtualKey::Down, 80, 0, Kit::NUMLOCK_ON | ENH),
+      Key(VirtualKey::Left, 75, 0, LCTRL | ENH | Kit::CAPSLOCK_ON)},
+     {'a', 0, 80, 0, 115}},
+    {"AltGr character (right Alt with left Ctrl)", {Char('@', RALT | LCTRL)}, {'@'}},
+    {"Ctrl+Shift+arrow is skipped", {Key(VirtualKey::Up, 72, 0, LCTRL | SHIFT | ENH)}, {}},
+    {"key-ups are skipped", {Up(Char('a')), Up(ARROW_UP)}, {}},
+    {"one result per event whatever its repeat count",
+     {[] {
+         KeyEvent held = Char('a');
+         held.repeatCount = 5;
+         return held;
+     }()},
+     {'a'}},
+};
+
+TEST_F(IOTest, RdKeyTranslatesKeyEvents)
+{
+    for (const KeyCase& c : KEY_CASES) {
+        SCOPED_TRACE(c.name);
+        Console::Clear();
+        for (const KeyEvent& e : c.events)
+            Console::Push(e);
+        Console::Push(SENTINEL);
+        std::vector<int> codes;
+        for (std::size_t i = 0; i <= c.codes.size(); ++i)
+            codes.push_back(static_cast<unsigned char>(IO::RdKey()));
+        std::vector<int> expected = c.codes;
+        expected.push_back('z');
+        EXPECT_EQ(codes, expected);
+    }
+}
+
+TEST_F(IOTest, SecondCodeComesAtOnceWhileKeyPressedSaysNothingWaits)
+{
+    Console::Push(ARROW_UP);
+    Console::Push(Up(ARROW_UP));
+    EXPECT_TRUE(IO::KeyPressed());
+    EXPECT_EQ(IO::RdKey(), 0);
+    EXPECT_FALSE(IO::KeyPressed()); // Removes the key-up.
+    EXPECT_FALSE(IO::KeyPressed());
+    Console::Push(SENTINEL);
+    EXPECT_EQ(IO::RdKey(), 72);
+    EXPECT_EQ(IO::RdKey(), 'z');
+}
+
+TEST_F(IOTest, KeyPressedCountsModifiersAndRemovesOneOtherEventPerCall)
+{
+    const KeyEvent shift = Key(VirtualKey::Shift, 42, 0, SHIFT);
+    Console::Push(Up(Char('a')));
+    Console::Push(Up(Char('b')));
+    Console::Push(shift);
+    Console::Push(Char('c'));
+    EXPECT_FALSE(IO::KeyPressed());
+    EXPECT_FALSE(IO::KeyPressed());
+    EXPECT_TRUE(IO::KeyPressed());
+    EXPECT_TRUE(IO::KeyPressed()); // A key-down stays.
+    EXPECT_EQ(IO::RdKey(), 'c');   // Shift alone is skipped: RdKey waits for a real key.
+    EXPECT_FALSE(IO::KeyPressed());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writing
+
+struct WriteCase {
+    const char* name;
+    std::function<void()> write;
+    std::string_view expected;
+    std::optional<bool> ok; // What OK becomes; plain text writes leave it alone.
+};
+
+const WriteCase WRITE_CASES[] = {
+    {"right-aligned card", [] { IO::WrCard(7, 3); }, "  7", true},
+    {"left-aligned card", [] { IO::WrCard(7, -3); }, "7  ", true},
+    {"card wider than its field", [] { IO::WrCard(1234, 2); }, "1234", true},
+    {"largest card", [] { IO::WrCard(4294967295U, 0); }, "4294967295", true},
+    {"card 0", [] { IO::WrCard(0, 1); }, "0", true},
+    {"negative int", [] { IO::WrInt(-7, 4); }, "  -7", true},
+    {"smallest int", [] { IO::WrInt(std::numeric_limits<std::int32_t>::min(), -12); }, "-2147483648 ", true},
+    {"ChopOff",
+     [] {
+         IO::ChopOff = true;
+         IO::WrCard(1234, 2);
+     },
+     "??", false},
+    {"ChopOff on a left-aligned field",
+     [] {
+         IO::ChopOff = true;
+         IO::WrStrAdj("abcd", -3);
+     },
+     "???", false},
+    {"ChopOff leaves a fitting text",
+     [] {
+         IO::ChopOff = true;
+         IO::WrCard(12, 2);
+     },
+     "12", true},
+    {"PrefixChar",
+     [] {
+         IO::PrefixChar = '0';
+         IO::WrCard(42, 5);
+     },
+     "00042", true},
+    {"SuffixChar",
+     [] {
+         IO::SuffixChar = '.';
+         IO::WrCard(42, -5);
+     },
+     "42...", true},
+    {"width 0 writes the text unchanged", [] { IO::WrStrAdj("abc", 0); }, "abc", true},
+    {"text ends at its first 0", [] { IO::WrStrAdj(std::string_view("ab\0cd", 5), 4); }, "  ab", true},
+    {"WrStr ends at the first 0", [] { IO::WrStr(std::string_view("hi\0there", 8)); }, "hi", std::nullopt},
+    {"WrChar",
+     [] {
+         IO::WrChar('x');
+         IO::WrChar('y');
+     },
+     "xy", std::nullopt},
+    {"WrCharRep", [] { IO::WrCharRep('-', 3); }, "---", std::nullopt},
+    {"WrCharRep of nothing",
+     [] {
+         IO::WrChar('<');
+         IO::WrCharRep('-', 0);
+         IO::WrChar('>');
+     },
+     "<>", std::nullopt},
+};
+
+TEST_F(IOTest, WritesNumbersAndTextsInFields)
+{
+    for (const WriteCase& c : WRITE_CASES) {
+        SCOPED_TRACE(c.name);
+        IO::OK = !c.ok.value_or(true);
+        IO::ChopOff = false;
+        IO::PrefixChar = ' ';
+        IO::SuffixChar = ' ';
+        EXPECT_EQ(Written(c.write), c.expected);
+        if (c.ok) {
+            EXPECT_EQ(IO::OK, *c.ok);
+        }
+    }
+}
+
+TEST_F(IOTest, LongRepeatsArriveWhole)
+{
+    EXPECT_EQ(Written([] { IO::WrCharRep('=', 10000); }), std::string(10000, '='));
+}
+
+// Types text once the output shows what the player must see first; after a few seconds it types
+// anyway, so that a missing flush fails the test instead of hanging it.
+class Player {
+public:
+    Player(std::string prompt, std::string text)
+        : thread([this, prompt = std::move(prompt), text = std::move(text)] {
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              std::string output;
+              while (output.find(prompt) == std::string::npos && std::chrono::steady_clock::now() < end) {
+                  output += NullTerminal::Output();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              sawPrompt = output.find(prompt) != std::string::npos;
+              Type(text);
+          })
+    {
+    }
+    bool SawPrompt()
+    {
+        thread.join();
+        return sawPrompt;
+    }
+
+private:
+    std::atomic<bool> sawPrompt{false};
+    std::thread thread;
+};
+
+TEST_F(IOTest, OutputIsHeldUntilALineEndsOrAReadWaits)
+{
+    IO::WrStr("Score: ");
+    IO::WrCard(5, 0);
+    EXPECT_EQ(NullTerminal::Output(), "");
+
+    Player keyPlayer("Score: 5", "k");
+    EXPECT_EQ(IO::RdKey(), 'k');
+    EXPECT_TRUE(keyPlayer.SawPrompt());
+
+    IO::WrStr("Name: ");
+    Player linePlayer("Name: ", "Jan\n");
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "Jan");
+    EXPECT_TRUE(linePlayer.SawPrompt());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Line reads
+
+TEST_F(IOTest, RdStrEchoesAndErasesOnATerminal)
+{
+    NullTerminal::SetInputIsTerminal(true);
+    Type("abc\bd\n");
+    std::array<char, 16> s{};
+    s.fill('#');
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "abd");
+    EXPECT_EQ(NullTerminal::Output(), "abc\b \bd\n");
+}
+
+TEST_F(IOTest, RdStrDoesNotEchoPipedInput)
+{
+    Type("abc\bd\n");
+    std::array<char, 16> s{};
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "abd");
+    EXPECT_EQ(NullTerminal::Output(), "");
+}
+
+TEST_F(IOTest, RdStrKeepsAtMostTheSizeOfItsArray)
+{
+    NullTerminal::SetInputIsTerminal(true);
+    Type("abcdef\nxy\n");
+    std::array<char, 4> full{};
+    IO::RdStr(full);
+    EXPECT_EQ(std::string_view(full.data(), full.size()), "abcd");
+    EXPECT_EQ(NullTerminal::Output(), "abcd\n"); // What does not fit is not echoed either.
+    std::array<char, 8> next{};
+    IO::RdStr(next);
+    EXPECT_STREQ(next.data(), "xy"); // The rest of the long line is gone.
+}
+
+TEST_F(IOTest, RdStrIgnoresKeysWithoutCharactersAndErasingPastTheStart)
+{
+    NullTerminal::SetInputIsTerminal(true);
+    Type("\b");
+    Console::Push(ARROW_UP);
+    Type("a");
+    Console::Push(Key(VirtualKey::Shift, 42, 0, SHIFT));
+    Type("b\n");
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "ab");
+    EXPECT_EQ(NullTerminal::Output(), "ab\n");
+}
+
+TEST_F(IOTest, PromptComesOnlyAtTheStartOfALine)
+{
+    IO::Prompt = true;
+    std::array<char, 8> s{};
+    IO::WrStr("Name: ");
+    Type("a\nb\n");
+    IO::RdStr(s);
+    EXPECT_EQ(NullTerminal::Output(), "Name: ");
+    IO::RdStr(s); // After a read.
+    EXPECT_EQ(NullTerminal::Output(), "?");
+    IO::WrStr("x");
+    IO::WrLn();
+    Type("c\n");
+    IO::RdStr(s); // After a line end.
+    EXPECT_EQ(NullTerminal::Output(), "x\n?");
+}
+
+TEST_F(IOTest, PartLineAtTheEndOfInputIsKept)
+{
+    Type("ab");
+    Console::MarkEndOfInput();
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "ab");
+}
+
+// Piped input drives the program through the terminal feeder; at its end the waiting reads end the
+// program with status 0. Other statuses tell what went wrong instead.
+[[noreturn]] void ReadKeysPastTheEnd()
+{
+    NullTerminal::ScriptInput("k");
+    NullTerminal::ScriptEndOfInput();
+    if (IO::RdKey() != 'k')
+        std::exit(2);
+    IO::RdKey();
+    std::exit(3);
+}
+
+[[noreturn]] void ReadLinesPastTheEnd()
+{
+    NullTerminal::ScriptInput("line\n");
+    NullTerminal::ScriptEndOfInput();
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    if (std::string_view(s.data()) != "line")
+        std::exit(2);
+    IO::RdStr(s);
+    std::exit(3);
+}
+
+TEST_F(IOTest, EndOfPipedInputEndsTheProgramCleanly)
+{
+    EXPECT_EXIT(ReadKeysPastTheEnd(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ReadLinesPastTheEnd(), testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The terminal feeder
+
+class TerminalFeedTest : public IOTest {
+protected:
+    // Restarts the feeder with ESCDELAY set to delay (nullptr: unset).
+    static void RestartWithEscapeDelay(const char* delay)
+    {
+        TerminalInput::Stop();
+        if (delay != nullptr)
+            setenv("ESCDELAY", delay, 1);
+        else
+            unsetenv("ESCDELAY");
+        TerminalInput::Start();
+    }
+    void TearDown() override
+    {
+        RestartWithEscapeDelay(nullptr);
+        IOTest::TearDown();
+    }
+
+    // Every event up to the end of input.
+    static std::vector<KeyEvent> AllEvents()
+    {
+        std::vector<KeyEvent> events;
+        while (const std::optional<KeyEvent> e = Console::WaitPopOrEnd())
+            events.push_back(*e);
+        return events;
+    }
+};
+
+TEST_F(TerminalFeedTest, EachKeyDownIsFollowedByItsKeyUp)
+{
+    NullTerminal::ScriptInput("a\r");
+    NullTerminal::ScriptEndOfInput();
+    const std::vector<KeyEvent> events = AllEvents();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].character, 'a');
+    EXPECT_TRUE(events[0].keyDown);
+    EXPECT_EQ(events[1], Up(events[0]));
+    EXPECT_EQ(events[2].virtualKey, VirtualKey::Enter);
+    EXPECT_EQ(events[3], Up(events[2]));
+}
+
+TEST_F(TerminalFeedTest, SequenceSplitAcrossReadsWithinThePauseIsOneKey)
+{
+    RestartWithEscapeDelay("3000");
+    NullTerminal::ScriptInput("\x1b[");
+    NullTerminal::ScriptInput("A");
+    NullTerminal::ScriptEndOfInput();
+    const std::vector<KeyEvent> events = AllEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].virtualKey, VirtualKey::Up);
+    EXPECT_EQ(events[0].scanCode, 72);
+}
+
+TEST_F(TerminalFeedTest, LoneEscapeComesAfterThePause)
+{
+    NullTerminal::ScriptInput("\x1b"); // No end of input: only the pause can settle it.
+    const std::optional<KeyEvent> e = Console::WaitPopOrEnd();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->virtualKey, VirtualKey::Escape);
+    EXPECT_EQ(e->character, 27);
+}
+
+TEST(TerminalInput, EscapePauseFromTheEnvironment)
+{
+    const struct {
+        const char* value;
+        std::int32_t pause;
+    } cases[] = {
+        {nullptr, 25}, {"100", 100}, {"0", 0},    {"5000", 5000}, {"5001", 25},        {"-1", 25},
+        {"", 25},      {"abc", 25},  {"10x", 25}, {" 10", 25},    {"99999999999", 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+        EXPECT_EQ(TerminalInput::EscapePauseMs(c.value), c.pause);
+    }
+}
+
+} // namespace

@@ -1,1 +1,866 @@
-// Filled in as the module is built.
+#include "gamekit/internal/raster.h"
+
+#include "gamekit/internal/font.h"
+#include "testing_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kit::Picture;
+using Kit::Point;
+using Kit::Rect;
+using Raster::Brush;
+using Raster::PenStyle;
+using Testing::BoxOf;
+using Testing::ChangedBox;
+using Testing::ExpectPixels;
+using Testing::Filled;
+using Testing::Mask;
+
+constexpr std::uint32_t BLACK = 0x000000;
+constexpr std::uint32_t RED = 0xFF0000;
+constexpr std::uint32_t BLUE = 0x0000B0;
+constexpr std::uint32_t GREY = 0x808080;
+constexpr std::uint32_t WHITE = 0xFFFFFF;
+constexpr std::int32_t INT_MIN32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t INT_MAX32 = std::numeric_limits<std::int32_t>::max();
+
+Brush SolidBrush(std::uint32_t colour)
+{
+    Brush b;
+    b.colour = colour;
+    return b;
+}
+
+std::size_t CountOf(const Picture& p, std::uint32_t colour)
+{
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < p.height; ++y)
+        n += static_cast<std::size_t>(std::count(p.Row(y), p.Row(y) + p.width, colour));
+    return n;
+}
+
+// Every pixel changed lies in the returned box, and the box lies in the picture.
+void ExpectBoxCovers(const Picture& before, const Picture& after, const Rect& box)
+{
+    const Rect changed = ChangedBox(before, after);
+    if (!changed.Empty()) {
+        EXPECT_EQ(Kit::Intersect(box, changed), changed) << "changed pixels outside the returned box";
+    }
+    EXPECT_EQ(Kit::Intersect(box, after.Bounds()), box) << "returned box outside the picture";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+struct LineCase {
+    const char* name;
+    Point from;
+    Point to;
+    bool includeEnd;
+    Mask mask;
+};
+
+const LineCase LINE_CASES[] = {
+    {"horizontal, end excluded",
+     {0, 0},
+     {5, 0},
+     false,
+     {"#####...", "........", "........", "........", "........", "........"}},
+    {"horizontal, end included",
+     {0, 0},
+     {5, 0},
+     true,
+     {"######..", "........", "........", "........", "........", "........"}},
+    {"right to left",
+     {5, 1},
+     {0, 1},
+     false,
+     {"........", ".#####..", "........", "........", "........", "........"}},
+    {"equal ends",
+     {3, 3},
+     {3, 3},
+     false,
+     {"........", "........", "........", "........", "........", "........"}},
+    {"equal ends, end included",
+     {3, 3},
+     {3, 3},
+     true,
+     {"........", "........", "........", "...#....", "........", "........"}},
+    {"shallow",
+     {0, 0},
+     {6, 2},
+     false,
+     {"##......", "..###...", ".....#..", "........", "........", "........"}},
+    {"shallow, end included",
+     {0, 0},
+     {6, 2},
+     true,
+     {"##......", "..###...", ".....##.", "........", "........", "........"}},
+    {"steep",
+     {1, 0},
+     {3, 5},
+     false,
+     {".#......", ".#......", "..#.....", "..#.....", "...#....", "........"}},
+    {"steep, end included",
+     {1, 0},
+     {3, 5},
+     true,
+     {".#......", ".#......", "..#.....", "..#.....", "...#....", "...#...."}},
+    {"vertical upwards",
+     {6, 5},
+     {6, 1},
+     false,
+     {"........", "........", "......#.", "......#.", "......#.", "......#."}},
+};
+
+TEST(Raster, LineEndPointsAndSlopes)
+{
+    for (const LineCase& c : LINE_CASES) {
+        SCOPED_TRACE(c.name);
+        Picture p(8, 6);
+        const Picture before = p;
+        const Rect box =
+            Raster::Line(p, c.from.x, c.from.y, c.to.x, c.to.y, RED, PenStyle::Solid, c.includeEnd);
+        ExpectPixels(p, RED, c.mask);
+        EXPECT_EQ(box, ChangedBox(before, p));
+    }
+}
+
+struct PenCase {
+    PenStyle style;
+    std::string_view row;
+};
+
+constexpr PenCase PEN_CASES[] = {
+    {PenStyle::Solid, "########################"},      {PenStyle::Dash, "#########...#########..."},
+    {PenStyle::Dot, "##..##..##..##..##..##.."},        {PenStyle::DashDot, "#########...##...#######"},
+    {PenStyle::DashDotDot, "#########...##...##...##"}, {PenStyle::Null, "........................"},
+};
+
+TEST(Raster, PenStylesRepeatAlongTheLine)
+{
+    for (const PenCase& c : PEN_CASES) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        Picture p(24, 1);
+        Raster::Line(p, 0, 0, 24, 0, RED, c.style, false);
+        ExpectPixels(p, RED, {c.row});
+    }
+}
+
+TEST(Raster, PenPatternRunsOnAroundRectangleCorners)
+{
+    Picture p(6, 4);
+    Raster::RectangleOutline(p, 0, 0, 6, 4, RED, PenStyle::Dot);
+    ExpectPixels(p, RED, {"##..##", "......", "......", "##..##"});
+}
+
+// Unclipped walk over every pixel of the line, keeping those inside: what clipping must reproduce.
+Picture ReferenceLine(std::int32_t w, std::int32_t h, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                      std::int64_t y2, bool includeEnd)
+{
+    Picture p(w, h);
+    const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    const std::int64_t du = xMajor ? std::abs(x2 - x1) : std::abs(y2 - y1);
+    const std::int64_t dv = xMajor ? std::abs(y2 - y1) : std::abs(x2 - x1);
+    const std::int64_t sx = x2 < x1 ? -1 : 1;
+    const std::int64_t sy = y2 < y1 ? -1 : 1;
+    std::int64_t x = x1;
+    std::int64_t y = y1;
+    std::int64_t err = du;
+    for (std::int64_t i = 0; i < du + (includeEnd ? 1 : 0); ++i) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            p.Row(static_cast<std::int32_t>(y))[x] = RED;
+        (xMajor ? x : y) += xMajor ? sx : sy;
+        err += 2 * dv;
+        if (err >= 2 * du) {
+            err -= 2 * du;
+            (xMajor ? y : x) += xMajor ? sy : sx;
+        }
+    }
+    return p;
+}
+
+TEST(Raster, ClippedLinesKeepTheirPixels)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(2 * range + 1)) - range;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t range = i % 2 ? 40 : 3000;
+        const std::int32_t x1 = next(range) + 8, y1 = next(range) + 6, x2 = next(range) + 8,
+                           y2 = next(range) + 6;
+        const bool includeEnd = i % 3 == 0;
+        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")");
+        Picture p(16, 12);
+        const Rect box = Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
+        const Picture expected = ReferenceLine(16, 12, x1, y1, x2, y2, includeEnd);
+        ASSERT_TRUE(Kit::SamePixels(p, expected)) << "actual:\n"
+                                                  << Testing::Render(p, {{'#', RED}}) << "expected:\n"
+                                                  << Testing::Render(expected, {{'#', RED}});
+        EXPECT_EQ(box, BoxOf(p, RED));
+    }
+}
+
+struct FarLineCase {
+    const char* name;
+    Point farFrom, farTo;   // Ends up to the limits of 32 bits.
+    Point nearFrom, nearTo; // The same line through the picture, with ends close by.
+};
+
+constexpr FarLineCase FAR_LINE_CASES[] = {
+    {"diagonal across the whole range", {INT_MIN32, INT_MIN32}, {INT_MAX32, INT_MAX32}, {0, 0}, {16, 16}},
+    {"slope one half", {-2000000000, -1000000000}, {2000000000, 1000000000}, {0, 0}, {32, 16}},
+    {"slope one half, reversed", {2000000000, 1000000000}, {-2000000000, -1000000000}, {32, 16}, {-32, -16}},
+    {"steep", {-1000000000, -2000000000}, {1000000000, 2000000000}, {0, 0}, {16, 32}},
+    {"vertical", {5, -2000000000}, {5, 2000000000}, {5, 0}, {5, 16}},
+    {"one end inside", {3, 4}, {2000000000, 4}, {3, 4}, {100, 4}},
+    {"passing the picture by", {-2000000000, 20}, {2000000000, 2000000000}, {0, 20}, {0, 20}},
+};
+
+TEST(Raster, LinesWithFarEndsMatchTheirVisiblePart)
+{
+    for (const FarLineCase& c : FAR_LINE_CASES)
+        for (PenStyle style : {PenStyle::Solid, PenStyle::Dot}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", style " << static_cast<int>(style));
+            Picture far(16, 16);
+            Picture near(16, 16);
+            const Rect farBox =
+                Raster::Line(far, c.farFrom.x, c.farFrom.y, c.farTo.x, c.farTo.y, RED, style, false);
+            const Rect nearBox = Raster::Line(near, c.nearFrom.x, c.nearFrom.y, c.nearTo.x, c.nearTo.y, RED,
+                                              PenStyle::Solid, false);
+            if (style == PenStyle::Solid) {
+                EXPECT_TRUE(Kit::SamePixels(far, near)) << Testing::Render(far, {{'#', RED}});
+                EXPECT_EQ(farBox, nearBox);
+            } else {
+                // The dots fall on the solid line's pixels, about half of them.
+                EXPECT_EQ(Kit::Intersect(BoxOf(far, RED), nearBox), BoxOf(far, RED));
+                EXPECT_LE(CountOf(far, RED), CountOf(near, RED) / 2 + 2);
+                EXPECT_GE(CountOf(far, RED) + 2, CountOf(near, RED) / 2);
+            }
+        }
+}
+
+TEST(Raster, DashPhaseCountsFromTheFarEnd)
+{
+    // The top side starts at x = -2e9: pixel x has pattern step (x + 2e9) mod 12 = (x + 8) mod 12.
+    Picture p(16, 5);
+    Raster::RectangleOutline(p, -2000000000, 3, 2000000000, 2000000000, RED, PenStyle::Dash);
+    ExpectPixels(
+        p, RED,
+        {"................", "................", "................", "#...#########...", "................"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rectangles, polylines and polygons
+
+TEST(Raster, FilledRectangleStopsOnePixelShort)
+{
+    Picture outline(8, 7);
+    Raster::RectangleOutline(outline, 1, 1, 6, 5, RED, PenStyle::Solid);
+    ExpectPixels(outline, RED,
+                 {"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........", "........"});
+    Picture fill(8, 7);
+    Raster::RectangleFill(fill, 1, 1, 6, 5, SolidBrush(RED));
+    ExpectPixels(fill, RED,
+                 {"........", ".####...", ".####...", ".####...", "........", "........", "........"});
+}
+
+TEST(Raster, RectangleCornersInAnyOrder)
+{
+    const Rect corners[] = {{0, 0, 10, 10}, {10, 10, 0, 0}, {10, 0, 0, 10}, {0, 10, 10, 0}};
+    for (const Rect& c : corners) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
+        Picture fill(12, 12);
+        Raster::RectangleFill(fill, c.left, c.top, c.right, c.bottom, SolidBrush(RED));
+        EXPECT_EQ(BoxOf(fill, RED), (Rect{0, 0, 9, 9}));
+        EXPECT_EQ(CountOf(fill, RED), 81u);
+        Picture frame(12, 12);
+        Raster::RectangleOutline(frame, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid);
+        EXPECT_EQ(BoxOf(frame, RED), (Rect{0, 0, 10, 10}));
+        EXPECT_EQ(CountOf(frame, RED), 36u); // The frame only.
+    }
+}
+
+TEST(Raster, DegenerateRectanglesDrawNothing)
+{
+    const Rect cases[] = {{3, 3, 3, 8}, {2, 5, 9, 5}, {4, 4, 4, 4}};
+    for (const Rect& c : cases) {
+        Picture p(12, 12);
+        EXPECT_TRUE(
+            Raster::RectangleOutline(p, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid).Empty());
+        EXPECT_TRUE(Raster::RectangleFill(p, c.left, c.top, c.right, c.bottom, SolidBrush(RED)).Empty());
+        EXPECT_EQ(CountOf(p, RED), 0u);
+    }
+    Picture p(12, 12); // One pixel wide: the fill has nothing left.
+    EXPECT_TRUE(Raster::RectangleFill(p, 2, 2, 3, 9, SolidBrush(RED)).Empty());
+    EXPECT_EQ(CountOf(p, RED), 0u);
+}
+
+TEST(Raster, HugeRectangleOutlineAroundThePictureDrawsNothing)
+{
+    Picture p(16, 16);
+    EXPECT_TRUE(
+        Raster::RectangleOutline(p, -2000000000, -2000000000, 2000000000, 2000000000, RED, PenStyle::Solid)
+            .Empty());
+    EXPECT_EQ(CountOf(p, RED), 0u);
+    EXPECT_EQ(Raster::RectangleOutline(p, INT_MIN32, 3, INT_MAX32, INT_MAX32, RED, PenStyle::Solid),
+              (Rect{0, 3, 16, 4}));
+    EXPECT_EQ(CountOf(p, RED), 16u);
+}
+
+TEST(Raster, OpenPolylineLeavesOutTheClosingSideAndLastPoint)
+{
+    Picture p(8, 7);
+    const Point points[] = {{1, 1}, {6, 1}, {6, 5}, {1, 5}};
+    Raster::Polyline(p, points, RED, PenStyle::Solid);
+    ExpectPixels(p, RED,
+                 {"........", ".######.", "......#.", "......#.", "......#.", "..#####.", "........"});
+    const Point one[] = {{2, 2}};
+    EXPECT_TRUE(Raster::Polyline(p, one, RED, PenStyle::Solid).Empty());
+    EXPECT_TRUE(Raster::Polyline(p, {}, RED, PenStyle::Solid).Empty());
+}
+
+struct PolygonCase {
+    const char* name;
+    std::vector<Point> points;
+    Mask mask;
+};
+
+const PolygonCase POLYGON_CASES[] = {
+    {"triangle: centres on the slanted edge stay out",
+     {{0, 0}, {8, 0}, {0, 8}},
+     {"#######..", "######...", "#####....", "####.....", "###......", "##.......", "#........", ".........",
+      "........."}},
+    {"square inside a square, same direction: even-odd leaves a hole",
+     {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 0}, {2, 2}, {6, 2}, {6, 6}, {2, 6}, {2, 2}},
+     {"########.", "########.", "##....##.", "##....##.", "##....##.", "##....##.", "########.", "########.",
+      "........."}},
+    {"bowtie crossing itself",
+     {{0, 0}, {8, 0}, {0, 8}, {8, 8}},
+     {"#######..", ".#####...", "..###....", "...#.....", "...#.....", "..###....", ".#####...", "#######..",
+      "........."}},
+    {"two points",
+     {{1, 1}, {7, 7}},
+     {".........", ".........", ".........", ".........", ".........", ".........", ".........", ".........",
+      "........."}},
+    {"collinear points",
+     {{1, 1}, {4, 4}, {7, 7}},
+     {".........", ".........", ".........", ".........", ".........", ".........", ".........", ".........",
+      "........."}},
+};
+
+TEST(Raster, PolygonFillEvenOddPixelCentres)
+{
+    for (const PolygonCase& c : POLYGON_CASES) {
+        SCOPED_TRACE(c.name);
+        Picture p(9, 9);
+        const Picture before = p;
+        const Rect box = Raster::PolygonFill(p, c.points, SolidBrush(RED));
+        ExpectPixels(p, RED, c.mask);
+        EXPECT_EQ(box, ChangedBox(before, p));
+    }
+}
+
+// Even-odd by brute force: a pixel is inside when the ray from its centre to the right crosses the
+// outline an odd number of times. Centres have half-integer coordinates, so no ray meets a vertex.
+bool CentreInside(std::span<const Point> points, std::int32_t x, std::int32_t y)
+{
+    const std::int64_t cx2 = 2 * std::int64_t{x} + 1;
+    const std::int64_t cy2 = 2 * std::int64_t{y} + 1;
+    bool inside = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        Point a = points[i];
+        Point b = points[(i + 1) % points.size()];
+        if (a.y > b.y)
+            std::swap(a, b);
+        if (cy2 < 2 * std::int64_t{a.y} || cy2 >= 2 * std::int64_t{b.y})
+            continue;
+        const std::int64_t dy = b.y - a.y;
+        // Crossing x > centre x, both sides times 2 dy.
+        if (2 * std::int64_t{a.x} * dy + (cy2 - 2 * std::int64_t{a.y}) * (b.x - a.x) > cx2 * dy)
+            inside = !inside;
+    }
+    return inside;
+}
+
+TEST(Raster, PolygonFillMatchesPixelCentreTest)
+{
+    std::uint32_t seed = 99;
+    const auto next = [&](std::int32_t lo, std::int32_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Point> points(static_cast<std::size_t>(next(3, 9)));
+        for (Point& pt : points)
+            pt = {next(-8, 28), next(-8, 24)};
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Picture p(20, 16);
+        const Rect box = Raster::PolygonFill(p, points, SolidBrush(RED));
+        for (std::int32_t y = 0; y < p.height; ++y)
+            for (std::int32_t x = 0; x < p.width; ++x) {
+                ASSERT_EQ(p.At(x, y) == RED, CentreInside(points, x, y)) << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(box, BoxOf(p, RED));
+    }
+}
+
+TEST(Raster, PolygonSquareCoversItsCellsExactly)
+{
+    Picture p(12, 12);
+    const Point square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ(Raster::PolygonFill(p, square, SolidBrush(RED)), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(CountOf(p, RED), 100u);
+}
+
+TEST(Raster, PolygonWithFarCornersFillsThePicture)
+{
+    Picture p(16, 16);
+    const Point triangle[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+    EXPECT_EQ(Raster::PolygonFill(p, triangle, SolidBrush(RED)), p.Bounds());
+    EXPECT_EQ(CountOf(p, RED), 256u);
+    Picture q(16, 16);
+    const Point extremes[] = {
+        {INT_MIN32, INT_MIN32}, {INT_MAX32, INT_MIN32}, {INT_MAX32, INT_MAX32}, {INT_MIN32, INT_MAX32}};
+    EXPECT_EQ(Raster::PolygonFill(q, extremes, SolidBrush(RED)), q.Bounds());
+    EXPECT_EQ(CountOf(q, RED), 256u);
+}
+
+TEST(Raster, PolygonWithManyPoints)
+{
+    // 160 points along the sides of a 40 x 40 square: more than fit the small edge buffer.
+    std::vector<Point> points;
+    for (std::int32_t i = 0; i < 40; ++i)
+        points.push_back({4 + i, 4});
+    for (std::int32_t i = 0; i < 40; ++i)
+        points.push_back({44, 4 + i});
+    for (std::int32_t i = 0; i < 40; ++i)
+        points.push_back({44 - i, 44});
+    for (std::int32_t i = 0; i < 40; ++i)
+        points.push_back({4, 44 - i});
+    Picture p(48, 48);
+    EXPECT_EQ(Raster::PolygonFill(p, points, SolidBrush(RED)), (Rect{4, 4, 44, 44}));
+    EXPECT_EQ(CountOf(p, RED), 1600u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Brushes
+
+TEST(Raster, OpaqueHatchShowsBackgroundInTheGaps)
+{
+    Picture p = Filled(10, 10, GREY);
+    Brush b;
+    b.kind = Brush::Kind::Hatch;
+    b.hatch = Raster::Hatch::Cross;
+    b.colour = RED;
+    b.background = BLUE;
+    Raster::RectangleFill(p, 0, 0, 11, 11, b);
+    ExpectPixels(p, {{'#', RED}, {'b', BLUE}},
+                 {"##########", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b",
+                  "#bbbbbbb#b", "#bbbbbbb#b", "##########", "#bbbbbbb#b"});
+}
+
+TEST(Raster, TransparentHatchLeavesGapsAndAlignsToThePicture)
+{
+    Picture p = Filled(10, 10, GREY);
+    Brush b;
+    b.kind = Brush::Kind::Hatch;
+    b.hatch = Raster::Hatch::ForwardDiagonal;
+    b.colour = RED;
+    b.background = BLUE;
+    b.opaque = false;
+    Raster::RectangleFill(p, 3, 2, 11, 11, b);
+    ExpectPixels(p, {{'#', RED}, {'g', GREY}},
+                 {"gggggggggg", "gggggggggg", "gggggggggg", "ggg#gggggg", "gggg#ggggg", "ggggg#gggg",
+                  "gggggg#ggg", "ggggggg#gg", "gggggggg#g", "ggggggggg#"});
+}
+
+TEST(Raster, MaskBrushPaintsBothColoursEvenWhenTransparent)
+{
+    Picture p = Filled(8, 4, GREY);
+    Brush b;
+    b.kind = Brush::Kind::Mask;
+    b.mask = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    b.colour = RED;
+    b.background = BLUE;
+    b.opaque = false;
+    Raster::RectangleFill(p, 0, 0, 9, 5, b);
+    ExpectPixels(p, {{'#', RED}, {'b', BLUE}}, {"#b#b#b#b", "b#b#b#b#", "#b#b#b#b", "b#b#b#b#"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ellipses
+
+TEST(Raster, EllipseOutlineAndFillShareTheirRegion)
+{
+    Picture outline(9, 7);
+    Raster::EllipseOutline(outline, 0, 0, 7, 5, RED, PenStyle::Solid);
+    ExpectPixels(outline, RED,
+                 {".#####...", "#.....#..", "#.....#..", "#.....#..", ".#####...", ".........", "........."});
+    Picture fill(9, 7);
+    Raster::EllipseFill(fill, 0, 0, 8, 6, SolidBrush(RED));
+    ExpectPixels(fill, RED,
+                 {".#####...", "#######..", "#######..", "#######..", ".#####...", ".........", "........."});
+}
+
+bool Inside(const Picture& p, std::int32_t x, std::int32_t y, std::uint32_t colour)
+{
+    return x >= 0 && y >= 0 && x < p.width && y < p.height && p.At(x, y) == colour;
+}
+
+TEST(Raster, EllipsesTouchTheirBoxAndAreSymmetric)
+{
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1},  {2, 2},  {3, 3},  {4, 4},  {7, 7},
+                                                           {8, 8},  {12, 5}, {5, 12}, {13, 2}, {2, 13},
+                                                           {16, 9}, {1, 10}, {10, 1}, {30, 3}, {89, 89}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        const Rect box{1, 1, 1 + w, 1 + h};
+        Picture outline(w + 3, h + 3);
+        Picture fill(w + 3, h + 3);
+        Raster::EllipseOutline(outline, box.left, box.top, box.right, box.bottom, RED, PenStyle::Solid);
+        Raster::EllipseFill(fill, box.left, box.top, box.right + 1, box.bottom + 1, SolidBrush(RED));
+        for (const Picture* p : {&outline, &fill}) {
+            EXPECT_EQ(BoxOf(*p, RED), box);
+            for (std::int32_t y = box.top; y < box.bottom; ++y)
+                for (std::int32_t x = box.left; x < box.right; ++x) {
+                    const std::int32_t mx = box.left + box.right - 1 - x;
+                    const std::int32_t my = box.top + box.bottom - 1 - y;
+                    ASSERT_EQ(p->At(x, y), p->At(mx, y)) << "left-right at " << x << "," << y;
+                    ASSERT_EQ(p->At(x, y), p->At(x, my)) << "up-down at " << x << "," << y;
+                    if (w == h) {
+                        ASSERT_EQ(p->At(x, y), p->At(y, x)) << "diagonal at " << x << "," << y;
+                    }
+                }
+        }
+        // The outline is the fill's border: closed (no inner pixel touches the outside) and one pixel thin.
+        for (std::int32_t y = 0; y < fill.height; ++y)
+            for (std::int32_t x = 0; x < fill.width; ++x) {
+                const bool inFill = fill.At(x, y) == RED;
+                const bool onOutline = outline.At(x, y) == RED;
+                const bool border = inFill && !(Inside(fill, x - 1, y, RED) && Inside(fill, x + 1, y, RED) &&
+                                                Inside(fill, x, y - 1, RED) && Inside(fill, x, y + 1, RED));
+                ASSERT_EQ(onOutline, border) << "at " << x << "," << y;
+            }
+    }
+}
+
+TEST(Raster, OddEllipseFillHoldsThePixelCentresInside)
+{
+    // For odd sizes the region is exactly the pixel centres inside the ellipse inscribed in the box.
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 7},   {5, 3},   {9, 9}, {13, 5},
+                                                           {45, 13}, {89, 89}, {3, 61}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        Picture p(w + 2, h + 2);
+        Raster::EllipseFill(p, 0, 0, w + 1, h + 1, SolidBrush(RED));
+        for (std::int32_t y = 0; y < p.height; ++y)
+            for (std::int32_t x = 0; x < p.width; ++x) {
+                const std::int64_t u = 2 * x + 1 - w; // Twice the distance of the centre from the middle.
+                const std::int64_t v = 2 * y + 1 - h;
+                const bool inside = u * u * h * h + v * v * w * w <= std::int64_t{w} * w * h * h;
+                ASSERT_EQ(p.At(x, y) == RED, inside) << "pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(Raster, ClippedEllipsesKeepTheirVisiblePixels)
+{
+    // Each shape drawn into a small picture must match the same shape drawn whole and cropped.
+    const Rect boxes[] = {
+        {-5, -7, 20, 12}, {3, -20, 13, 4}, {-9, 6, 7, 30}, {10, 8, 31, 17}, {-30, -30, 46, 42}};
+    constexpr std::int32_t SHIFT = 40;
+    for (const Rect& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.left << "," << b.top << "," << b.right << "," << b.bottom);
+        Picture outline(16, 12);
+        Picture fill(16, 12);
+        Raster::EllipseOutline(outline, b.left, b.top, b.right, b.bottom, RED, PenStyle::Solid);
+        Raster::EllipseFill(fill, b.left, b.top, b.right, b.bottom, SolidBrush(RED));
+        Picture wholeOutline(120, 120);
+        Picture wholeFill(120, 120);
+        Raster::EllipseOutline(wholeOutline, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT, b.bottom + SHIFT,
+                               RED, PenStyle::Solid);
+        Raster::EllipseFill(wholeFill, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT, b.bottom + SHIFT,
+                            SolidBrush(RED));
+        const Rect window{SHIFT, SHIFT, SHIFT + 16, SHIFT + 12};
+        EXPECT_TRUE(Kit::SamePixels(outline, Testing::Crop(wholeOutline, window)));
+        EXPECT_TRUE(Kit::SamePixels(fill, Testing::Crop(wholeFill, window)));
+    }
+}
+
+TEST(Raster, EllipsesFarLargerThanThePicture)
+{
+    Picture fill(16, 16);
+    EXPECT_EQ(Raster::EllipseFill(fill, -2000000000, -2000000000, 2000000000, 2000000000, SolidBrush(RED)),
+              fill.Bounds());
+    EXPECT_EQ(CountOf(fill, RED), 256u);
+    Picture around(16, 16);
+    EXPECT_TRUE(
+        Raster::EllipseOutline(around, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32, RED, PenStyle::Solid)
+            .Empty());
+    EXPECT_EQ(CountOf(around, RED), 0u);
+    // Only the flat top of a huge circle shows: its first row, wider than the picture.
+    Picture top(16, 16);
+    EXPECT_EQ(Raster::EllipseOutline(top, -1000000000, 5, 1000000000, 2000000005, RED, PenStyle::Solid),
+              (Rect{0, 5, 16, 6}));
+    EXPECT_EQ(CountOf(top, RED), 16u);
+}
+
+TEST(Raster, EmptyEllipseBoxDrawsNothing)
+{
+    Picture p(8, 8);
+    EXPECT_TRUE(Raster::EllipseOutline(p, 3, 3, 3, 7, RED, PenStyle::Solid).Empty());
+    EXPECT_TRUE(Raster::EllipseFill(p, 3, 3, 4, 7, SolidBrush(RED)).Empty());
+    EXPECT_TRUE(Raster::EllipseOutline(p, 1, 1, 7, 7, RED, PenStyle::Null).Empty());
+    EXPECT_EQ(CountOf(p, RED), 0u);
+}
+
+TEST(Raster, DottedEllipseOutlineKeepsToTheSolidOne)
+{
+    Picture solid(40, 30);
+    Picture dotted(40, 30);
+    Raster::EllipseOutline(solid, 2, 3, 38, 27, RED, PenStyle::Solid);
+    Raster::EllipseOutline(dotted, 2, 3, 38, 27, RED, PenStyle::Dot);
+    const std::size_t all = CountOf(solid, RED);
+    const std::size_t shown = CountOf(dotted, RED);
+    EXPECT_GT(shown, all / 3);
+    EXPECT_LT(shown, all * 2 / 3);
+    for (std::int32_t y = 0; y < 30; ++y)
+        for (std::int32_t x = 0; x < 40; ++x)
+            if (dotted.At(x, y) == RED) {
+                ASSERT_EQ(solid.At(x, y), RED);
+            }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+TEST(Raster, OpaqueTextSitsOnABoxOfTheBackground)
+{
+    Picture p = Filled(8, 15, BLUE);
+    EXPECT_EQ(Raster::Text(p, 1, 1, "L", WHITE, BLACK, true), (Rect{1, 1, 7, 14}));
+    ExpectPixels(p, {{'#', WHITE}, {'k', BLACK}, {'b', BLUE}},
+                 {"bbbbbbbb", "bkkkkkkb", "bkkkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb",
+                  "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#####kb", "bkkkkkkb", "bkkkkkkb",
+                  "bbbbbbbb"});
+}
+
+TEST(Raster, TransparentTextLeavesTheBackground)
+{
+    Picture p = Filled(8, 15, BLUE);
+    Raster::Text(p, 1, 1, "L", WHITE, BLACK, false);
+    ExpectPixels(p, {{'#', WHITE}, {'b', BLUE}},
+                 {"bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb",
+                  "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#####bb", "bbbbbbbb", "bbbbbbbb",
+                  "bbbbbbbb"});
+}
+
+TEST(Raster, TextIsCutAfter256Characters)
+{
+    const std::string text(300, 'H');
+    Picture p = Filled(300 * Font::CELL_WIDTH, Font::CELL_HEIGHT, BLUE);
+    EXPECT_EQ(Raster::Text(p, 0, 0, text, WHITE, BLACK, true),
+              (Rect{0, 0, 256 * Font::CELL_WIDTH, Font::CELL_HEIGHT}));
+    EXPECT_EQ(BoxOf(p, BLUE), (Rect{256 * Font::CELL_WIDTH, 0, p.width, p.height}));
+    EXPECT_EQ(BoxOf(p, WHITE).right, 255 * Font::CELL_WIDTH + 5); // 'H' ends in the fifth column.
+}
+
+TEST(Raster, TextEndsAtTheFirstZero)
+{
+    Picture p = Filled(40, 13, BLUE);
+    EXPECT_EQ(Raster::Text(p, 0, 0, std::string_view("AB\0CD", 5), WHITE, BLACK, true),
+              (Rect{0, 0, 2 * Font::CELL_WIDTH, 13}));
+    EXPECT_EQ(BoxOf(p, BLUE), (Rect{2 * Font::CELL_WIDTH, 0, 40, 13}));
+}
+
+TEST(Raster, CharactersOutsideTheFontShowTheSubstitute)
+{
+    Picture low(6, 13);
+    Picture high(6, 13);
+    Raster::Text(low, 0, 0, "\x01", WHITE, BLACK, true);
+    Raster::Text(high, 0, 0, "\xE9", WHITE, BLACK, true); // A negative char must not index below the table.
+    EXPECT_GT(CountOf(low, WHITE), 0u);
+    EXPECT_TRUE(Kit::SamePixels(low, high));
+}
+
+TEST(Raster, TextClipsPixelByPixel)
+{
+    Picture whole(18, 13);
+    Raster::Text(whole, 0, 0, "Hg!", WHITE, BLACK, true);
+    Picture clipped = Filled(12, 8, BLUE);
+    EXPECT_EQ(Raster::Text(clipped, -4, -5, "Hg!", WHITE, BLACK, true), (Rect{0, 0, 12, 8}));
+    EXPECT_TRUE(Kit::SamePixels(clipped, Testing::Crop(whole, {4, 5, 16, 13})));
+}
+
+TEST(Raster, TextFarOutsideDrawsNothing)
+{
+    Picture p = Filled(16, 16, BLUE);
+    const std::string text(300, 'W');
+    EXPECT_TRUE(Raster::Text(p, INT_MAX32 - 5, 0, text, WHITE, BLACK, true).Empty());
+    EXPECT_TRUE(Raster::Text(p, INT_MIN32, 0, text, WHITE, BLACK, true).Empty());
+    EXPECT_TRUE(Raster::Text(p, 0, INT_MIN32, text, WHITE, BLACK, true).Empty());
+    EXPECT_EQ(CountOf(p, BLUE), 256u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invert and images
+
+Picture Gradient(std::int32_t w, std::int32_t h)
+{
+    Picture p(w, h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            p.Row(y)[x] = static_cast<std::uint32_t>(0x010203 * x + 0x030100 * y + 0x10);
+    return p;
+}
+
+TEST(Raster, InvertFlipsColoursAndTwiceRestores)
+{
+    const Picture original = Gradient(16, 16);
+    Picture p = original;
+    EXPECT_EQ(Raster::Invert(p, 2, 3, 6, 5), (Rect{2, 3, 6, 5}));
+    EXPECT_EQ(p.At(2, 3), original.At(2, 3) ^ 0xFFFFFFu);
+    EXPECT_EQ(ChangedBox(original, p), (Rect{2, 3, 6, 5}));
+    Raster::Invert(p, 2, 3, 6, 5);
+    EXPECT_TRUE(Kit::SamePixels(p, original));
+    EXPECT_EQ(Raster::Invert(p, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32), p.Bounds());
+    EXPECT_EQ(p.At(15, 15), original.At(15, 15) ^ 0xFFFFFFu);
+}
+
+TEST(Raster, CopiedImagePutBackRestoresTheAreaExactly)
+{
+    const Picture original = Gradient(32, 32);
+    Picture p = original;
+    const Picture image = Raster::CopyImage(p, 10, 10, 11, 11);
+    ASSERT_EQ(image.width, 11);
+    ASSERT_EQ(image.height, 11);
+    EXPECT_TRUE(Kit::SamePixels(image, Testing::Crop(original, {10, 10, 21, 21})));
+    Raster::FillSolid(p, {10, 10, 21, 21}, RED);
+    EXPECT_EQ(Raster::PutImage(p, 10, 10, image, Raster::ROP_COPY), (Rect{10, 10, 21, 21}));
+    EXPECT_TRUE(Kit::SamePixels(p, original));
+}
+
+TEST(Raster, CopyImageOutsideThePictureIsBlack)
+{
+    const Picture p = Filled(8, 8, GREY);
+    const Picture image = Raster::CopyImage(p, -2, 6, 5, 4);
+    ExpectPixels(image, {{'g', GREY}, {'k', BLACK}}, {"kkggg", "kkggg", "kkkkk", "kkkkk"});
+    EXPECT_EQ(Raster::CopyImage(p, 3, 3, -4, 2).width, 0);
+}
+
+TEST(Raster, PutImageClipsOnEverySide)
+{
+    Picture p = Filled(5, 5, GREY);
+    const Picture red = Filled(4, 4, RED);
+    EXPECT_EQ(Raster::PutImage(p, -2, -1, red, Raster::ROP_COPY), (Rect{0, 0, 2, 3}));
+    EXPECT_EQ(Raster::PutImage(p, 4, 3, red, Raster::ROP_COPY), (Rect{4, 3, 5, 5}));
+    ExpectPixels(p, RED, {"##...", "##...", "##...", "....#", "....#"});
+    EXPECT_TRUE(Raster::PutImage(p, INT_MAX32, INT_MAX32, red, Raster::ROP_COPY).Empty());
+    EXPECT_TRUE(Raster::PutImage(p, INT_MIN32, 0, red, Raster::ROP_COPY).Empty());
+}
+
+struct RopCase {
+    std::uint32_t rop;
+    std::uint32_t source;
+    std::uint32_t dest;
+    std::uint32_t result;
+};
+
+constexpr RopCase ROP_CASES[] = {
+    {Raster::ROP_COPY, 0x0FF00F, 0x00FFF0, 0x0FF00F},
+    {Raster::ROP_AND, 0x0FF00F, 0x00FFF0, 0x00F000},
+    {Raster::ROP_OR, 0x0FF00F, 0x00FFF0, 0x0FFFFF},
+    {Raster::ROP_XOR, 0x0FF00F, 0x00FFF0, 0x0F0FFF},
+    {Raster::ROP_SOURCE_AND_NOT_DEST, 0x0FF00F, 0x00FFF0, 0x0F000F},
+    {Raster::ROP_SOURCE_AND_NOT_DEST, 0xFFFFFF, 0x000000, 0xFFFFFF},
+    {Raster::ROP_XOR, 0x123456, 0x123456, 0x000000},
+    {0x00AA0029, 0x0FF00F, 0x00FFF0, 0x0FF00F}, // Unknown operations copy.
+};
+
+TEST(Raster, PutImageRasterOperations)
+{
+    for (const RopCase& c : ROP_CASES) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.rop << " " << c.source << " " << c.dest);
+        Picture p = Filled(3, 1, c.dest);
+        Raster::PutImage(p, 1, 0, Filled(1, 1, c.source), c.rop);
+        EXPECT_EQ(p.At(1, 0), c.result);
+        EXPECT_EQ(p.At(0, 0), c.dest);
+        EXPECT_EQ(p.At(2, 0), c.dest);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Returned boxes
+
+struct BoxCase {
+    const char* name;
+    bool exact; // Every pixel of the returned box changes; otherwise the box need only cover the changes.
+    std::function<Rect(Picture&)> draw;
+};
+
+Brush HatchBrush()
+{
+    Brush b;
+    b.kind = Brush::Kind::Hatch;
+    b.hatch = Raster::Hatch::DiagonalCross;
+    b.colour = RED;
+    b.background = BLUE;
+    return b;
+}
+
+const Point HEXAGON[] = {{-4, 6}, {2, -3}, {12, -3}, {18, 6}, {12, 15}, {2, 15}};
+const Point ZIGZAG[] = {{-3, 2}, {9, 14}, {14, -5}};
+
+const BoxCase BOX_CASES[] = {
+    {"plot", true, [](Picture& p) { return Raster::Plot(p, 5, 5, RED); }},
+    {"plot outside", true, [](Picture& p) { return Raster::Plot(p, -1, 3, RED); }},
+    {"line", true, [](Picture& p) { return Raster::Line(p, -5, 3, 20, 9, RED, PenStyle::Solid, false); }},
+    {"dashed line", false,
+     [](Picture& p) { return Raster::Line(p, 0, 15, 15, 0, RED, PenStyle::Dash, true); }},
+    {"outline", true,
+     [](Picture& p) { return Raster::RectangleOutline(p, -3, -3, 10, 8, RED, PenStyle::Solid); }},
+    {"dash-dot outline off the corner", false,
+     [](Picture& p) { return Raster::RectangleOutline(p, 2, 2, 30, 30, RED, PenStyle::DashDot); }},
+    {"hatched fill", true, [](Picture& p) { return Raster::RectangleFill(p, -3, 4, 9, 40, HatchBrush()); }},
+    {"polyline", true, [](Picture& p) { return Raster::Polyline(p, ZIGZAG, RED, PenStyle::Solid); }},
+    {"hexagon", true, [](Picture& p) { return Raster::PolygonFill(p, HEXAGON, SolidBrush(RED)); }},
+    {"ellipse outline", true,
+     [](Picture& p) { return Raster::EllipseOutline(p, -6, -4, 10, 12, RED, PenStyle::Solid); }},
+    {"ellipse fill", true, [](Picture& p) { return Raster::EllipseFill(p, 5, 5, 30, 20, SolidBrush(RED)); }},
+    {"opaque text", true, [](Picture& p) { return Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, true); }},
+    {"transparent text", false, [](Picture& p) { return Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, false); }},
+    {"invert", true, [](Picture& p) { return Raster::Invert(p, 3, 3, 9, 9); }},
+    {"image", true,
+     [](Picture& p) { return Raster::PutImage(p, 12, 12, Filled(6, 6, RED), Raster::ROP_COPY); }},
+    {"solid fill", true,
+     [](Picture& p) {
+         return Raster::FillSolid(p, {-5, -5, 3, 3}, RED);
+     }},
+};
+
+TEST(Raster, ReturnedBoxesCoverTheChangedPixels)
+{
+    for (const BoxCase& c : BOX_CASES) {
+        SCOPED_TRACE(c.name);
+        const Picture before = Filled(16, 16, GREY);
+        Picture p = before;
+        const Rect box = c.draw(p);
+        ExpectBoxCovers(before, p, box);
+        if (c.exact) {
+            EXPECT_EQ(box, ChangedBox(before, p));
+        }
+    }
+}
+
+} // namespace

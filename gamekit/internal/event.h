@@ -1,0 +1,36 @@
+#pragma once
+// A manual-reset event for the drawing handoff: set stays set until reset. Waiting spins briefly
+// before sleeping in the kernel, but only while the thread that will set the event is awake on
+// another processor; when both share one processor a spin would only delay that thread.
+#include <atomic>
+#include <cstdint>
+
+namespace Kit {
+
+// Where a thread last ran and whether it is awake; published so that waiters can choose to spin.
+struct ThreadPresence {
+    std::atomic<std::int32_t> cpu{-1};
+    std::atomic<bool> awake{true};
+};
+
+class ManualResetEvent {
+public:
+    void Set();
+    void Reset() { state.store(0, std::memory_order_relaxed); }
+    bool IsSet() const { return state.load(std::memory_order_acquire) != 0; }
+
+    // Waits until the event is set. setter is the thread expected to set it (may be null: no spin);
+    // self is the waiting thread's own presence (may be null).
+    void Wait(const ThreadPresence* setter, ThreadPresence* self);
+    // As Wait, for at most timeoutMs milliseconds; false on time-out.
+    bool WaitFor(std::int32_t timeoutMs, ThreadPresence* self);
+
+private:
+    std::atomic<std::uint32_t> state{0};
+    std::atomic<std::uint32_t> sleepers{0};
+};
+
+// Records the calling thread's processor in presence (cheap: no system call on Linux).
+void PublishCpu(ThreadPresence& presence);
+
+} // namespace Kit

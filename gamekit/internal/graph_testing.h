@@ -1,0 +1,19 @@
+#pragma once
+// Test hooks of the graph module. Never used by games.
+#include "gamekit/internal/picture.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace GraphTesting {
+
+// The picture as it stands once every command posted so far has been drawn.
+Kit::Picture CopyPicture();
+// Measures the display as one of bitsPerPixel (the colour count follows from it at the next Init).
+void SetDisplayBits(std::int32_t bitsPerPixel);
+// Stored images currently alive.
+std::size_t ImageCount();
+// Number of commands the drawing thread has carried out (first build; every command in the second).
+std::uint64_t CommandsDrawn();
+
+} // namespace GraphTesting

@@ -1,0 +1,11 @@
+#pragma once
+// Test hook of the ProgEnv module. Never used by games.
+#include <string>
+#include <vector>
+
+namespace ProgEnvTesting {
+
+// Replaces the arguments read at start (the words after the program name).
+void SetArguments(std::vector<std::string> arguments);
+
+} // namespace ProgEnvTesting

@@ -1,0 +1,35 @@
+#pragma once
+// Pixel checks for tests: compare a picture with a text mask, one character a pixel, and print both
+// pictures when they differ.
+#include "gamekit/internal/picture.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Testing {
+
+// Mask characters: each legend character stands for its colour; '.' for any colour not in the legend;
+// '?' for any colour at all. The mask must have exactly the picture's size.
+using Legend = std::map<char, std::uint32_t>;
+using Mask = std::vector<std::string_view>; // Top row first; a braced list of strings works.
+
+void ExpectPixels(const Kit::Picture& p, const Legend& legend, const Mask& mask);
+// The common case: '#' is colour, '.' anything else.
+void ExpectPixels(const Kit::Picture& p, std::uint32_t colour, const Mask& mask);
+
+// The picture as mask text, legend colours by their characters and every other colour as '.'.
+std::string Render(const Kit::Picture& p, const Legend& legend);
+
+// A picture filled with one colour.
+Kit::Picture Filled(std::int32_t width, std::int32_t height, std::uint32_t colour);
+// The part of p inside r (which lies inside p).
+Kit::Picture Crop(const Kit::Picture& p, const Kit::Rect& r);
+// The smallest box holding every pixel that differs between two pictures of one size; empty if none.
+Kit::Rect ChangedBox(const Kit::Picture& before, const Kit::Picture& after);
+// The smallest box holding every pixel of the colour; empty if none.
+Kit::Rect BoxOf(const Kit::Picture& p, std::uint32_t colour);
+
+} // namespace Testing

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a plain build, then under ThreadSanitizer and under Address- and
+# UndefinedBehaviorSanitizer. Usage: ./test.sh [--quick] (--quick: the plain build only)
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/deps.sh --tests
+
+jobs=$(nproc)
+variants=(plain thread address)
+[[ "${1:-}" == "--quick" ]] && variants=(plain)
+
+for variant in "${variants[@]}"; do
+    dir="build/test-$variant"
+    sanitize=""
+    [[ "$variant" != plain ]] && sanitize="$variant"
+    echo "=== $variant build"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$sanitize" >/dev/null
+    cmake --build "$dir" -j"$jobs" >/dev/null
+    run=()
+    # ThreadSanitizer cannot map its shadow memory with the kernel's full address randomisation.
+    [[ "$variant" == thread ]] && run=(setarch "$(uname -m)" -R)
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+done
