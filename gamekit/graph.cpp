@@ -83,13 +83,14 @@ constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
 constexpr std::int32_t IDLE_WAIT_MS = 100;
 constexpr std::size_t MAX_DIRTY_RECTS = 16;
 
+// The fields every command uses come first, so that with the two events they share one cache line.
 struct GraphCommand {
     std::uint8_t code = GCMD_NONE;
-    std::array<std::int32_t, 9> p{};
     std::uint32_t count = 0;                          // Points of a polygon, characters of a text.
+    std::uint32_t result = 0;                         // GetImage's handle.
+    std::array<std::int32_t, 9> p{};
     std::array<Point, MAX_POLYGON_POINTS> points{};
     std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
-    std::uint32_t result = 0;                         // GetImage's handle.
 };
 
 // Settings the drawing side keeps. First build: owned by the drawing thread, except that
@@ -126,17 +127,19 @@ struct State {
 
     // The one-slot handoff. The record and the palette buffer are written by the game thread
     // between its wait for commandDone and its signal of commandPosted, and read by the drawing
-    // thread in between the other way round; the events order every access.
+    // thread in between the other way round; the events order every access. Both events and the
+    // record's first fields share one cache line, so a command crosses between processors once.
+    alignas(64) Kit::ManualResetEvent commandPosted;
+    Kit::ManualResetEvent commandDone;
     GraphCommand record;
     std::array<std::uint32_t, MAX_PALETTE> paletteBuffer{};
     std::uint32_t paletteBufferCount = 0;
-    Kit::ManualResetEvent commandPosted;
-    Kit::ManualResetEvent commandDone;
-    Kit::ThreadPresence gamePresence;
-    Kit::ThreadPresence drawerPresence;
+    alignas(64) Kit::ThreadPresence gamePresence;     // Written by the game thread.
+    alignas(64) Kit::ThreadPresence drawerPresence;   // Written by the drawing thread.
+    alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // Written by the game thread only.
+    alignas(64) std::atomic<std::uint64_t> commandsDrawn{0};  // Written by the drawing thread only.
+    std::vector<Rect> drawnUnshown;                   // Drawing thread: changes not yet handed to the window.
     std::atomic<bool> stopDrawer{false};
-    std::atomic<std::uint64_t> commandsPosted{0};
-    std::atomic<std::uint64_t> commandsDrawn{0};
     std::atomic<bool> drawerAlive{false};
     std::thread drawer;
 
@@ -343,26 +346,44 @@ Rect Execute(GraphCommand& c)
     }
 }
 
-void MarkDirty(const Rect& r)
+// Hands changed parts of the picture to the window (under the window lock), waking the server when
+// the window had nothing to show before.
+void MarkDirty(std::span<const Rect> changed)
 {
-    if (r.Empty() || !g.windowLive.load(std::memory_order_acquire))
+    if (changed.empty() || !g.windowLive.load(std::memory_order_acquire))
         return;
     bool wasClean = false;
     {
         std::lock_guard hold(g.windowLock);
         wasClean = g.dirty.empty();
-        if (g.dirty.size() < MAX_DIRTY_RECTS) {
-            g.dirty.push_back(r);
-        } else {
-            Rect all = r;
-            for (const Rect& d : g.dirty)
-                all = Kit::Union(all, d);
-            g.dirty.assign(1, all);
+        for (const Rect& r : changed) {
+            if (g.dirty.size() < MAX_DIRTY_RECTS) {
+                g.dirty.push_back(r);
+            } else {
+                Rect all = r;
+                for (const Rect& d : g.dirty)
+                    all = Kit::Union(all, d);
+                g.dirty.assign(1, all);
+            }
         }
         g.dirtyPending.store(true, std::memory_order_release);
     }
     if (wasClean)
         Platform::WakeEventWait();
+}
+
+void MarkDirty(const Rect& r)
+{
+    if (!r.Empty())
+        MarkDirty(std::span<const Rect>(&r, 1));
+}
+
+// The drawing thread collects changes and hands them to the window in batches: when it is about to
+// sleep, or when a batch is full. A stream of commands then takes the window lock once per batch.
+void FlushDrawn()
+{
+    MarkDirty(g.drawnUnshown);
+    g.drawnUnshown.clear();
 }
 
 // Codes 0 to 4 change only settings or read the picture, so they need no lock.
@@ -376,9 +397,15 @@ void RunCommand(GraphCommand& c)
             std::lock_guard hold(g.pictureLock);
             changed = Execute(c);
         }
-        MarkDirty(changed);
+        if constexpr (DIRECT_DRAW) {
+            MarkDirty(changed);
+        } else if (!changed.Empty()) {
+            g.drawnUnshown.push_back(changed);
+            if (g.drawnUnshown.size() >= MAX_DIRTY_RECTS)
+                FlushDrawn();
+        }
     }
-    g.commandsDrawn.fetch_add(1, std::memory_order_release);
+    g.commandsDrawn.store(g.commandsDrawn.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -387,9 +414,10 @@ void RunCommand(GraphCommand& c)
 void DrawerMain()
 {
     Kit::PublishCpu(g.drawerPresence);
+    g.drawnUnshown.reserve(MAX_DIRTY_RECTS);
     for (;;) {
         g.commandDone.Set();
-        g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence);
+        g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence, FlushDrawn);
         g.commandPosted.Reset();
         if (g.stopDrawer.load(std::memory_order_acquire))
             break;
@@ -422,10 +450,10 @@ void EndCommand()
     if constexpr (!DIRECT_DRAW) {
         if (!g.drawerRunning)
             return;
-        g.commandsPosted.fetch_add(1, std::memory_order_relaxed);
+        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         g.commandPosted.Set();
     } else {
-        g.commandsPosted.fetch_add(1, std::memory_order_relaxed);
+        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         RunCommand(g.record);
     }
 }

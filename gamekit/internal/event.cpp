@@ -61,7 +61,7 @@ void ManualResetEvent::Set()
         FutexWakeAll(&state);
 }
 
-void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self)
+void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self, void (*beforeSleep)())
 {
     if (IsSet())
         return;
@@ -73,6 +73,11 @@ void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self)
                 return;
             CpuRelax();
         }
+    }
+    if (beforeSleep != nullptr) {
+        beforeSleep();
+        if (IsSet())
+            return;
     }
     if (self != nullptr)
         self->awake.store(false, std::memory_order_relaxed);

@@ -20,8 +20,9 @@ public:
     bool IsSet() const { return state.load(std::memory_order_acquire) != 0; }
 
     // Waits until the event is set. setter is the thread expected to set it (may be null: no spin);
-    // self is the waiting thread's own presence (may be null).
-    void Wait(const ThreadPresence* setter, ThreadPresence* self);
+    // self is the waiting thread's own presence (may be null); beforeSleep, when given, runs once
+    // before the thread goes to sleep in the kernel (not when the spin caught the event).
+    void Wait(const ThreadPresence* setter, ThreadPresence* self, void (*beforeSleep)() = nullptr);
     // As Wait, for at most timeoutMs milliseconds; false on time-out.
     bool WaitFor(std::int32_t timeoutMs, ThreadPresence* self);
 
