@@ -363,18 +363,18 @@ bool KeyPressed()
     return false;
 }
 
-char RdKey()
+unsigned char RdKey()
 {
     EnsureStarted();
     if (g.pendingCode != 0)
-        return static_cast<char>(std::exchange(g.pendingCode, 0));
+        return std::exchange(g.pendingCode, 0);
     Flush();
     for (;;) {
         const KeyEvent e = Console::WaitPop();
         if (!e.keyDown)
             continue;
         if (const std::optional<unsigned char> key = Translate(e, g.pendingCode))
-            return static_cast<char>(*key);
+            return *key;
     }
 }
 #else

@@ -41,10 +41,9 @@ inline bool Eng = false;
 bool KeyPressed();
 // The next key: its character, or 0 followed (at the next call) by a second code: the scan code for
 // keys without a character (Up 72, Down 80, Left 75, Right 77, ...), a ctrl or alt code for ctrl and
-// alt combinations. Enter is 13, Escape 27. Codes above 127 come as their byte value, so compare
-// static_cast<unsigned char>(RdKey()). Waits for a key; at the end of piped input the program ends
-// with status 0.
-char RdKey();
+// alt combinations. Enter is 13, Escape 27. A byte, so that codes above 127 (Ctrl+Up 141) compare
+// as the numbers they are. Waits for a key; at the end of piped input the program ends with status 0.
+unsigned char RdKey();
 #else
 // The next item of typed text as a decimal number, from the rest of the current line or from new
 // lines (blank lines skipped). OK is FALSE when the item is not all digits after an optional sign,

@@ -61,12 +61,12 @@ void ShowKeys()
     IO::WrStr("Press keys; q goes on.");
     IO::WrLn();
     for (;;) {
-        const auto key = static_cast<unsigned char>(IO::RdKey());
+        const auto key = IO::RdKey();
         IO::WrStr("key ");
         IO::WrCard(key, 0);
         if (key == 0) {
             IO::WrChar(' ');
-            IO::WrCard(static_cast<unsigned char>(IO::RdKey()), 0);
+            IO::WrCard(IO::RdKey(), 0);
         }
         IO::WrLn();
         if (key == 'q')

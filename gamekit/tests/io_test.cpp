@@ -169,7 +169,7 @@ TEST_F(IOTest, RdKeyTranslatesKeyEvents)
         Console::Push(SENTINEL);
         std::vector<int> codes;
         for (std::size_t i = 0; i <= c.codes.size(); ++i)
-            codes.push_back(static_cast<unsigned char>(IO::RdKey()));
+            codes.push_back(IO::RdKey());
         std::vector<int> expected = c.codes;
         expected.push_back('z');
         EXPECT_EQ(codes, expected);
