@@ -52,12 +52,7 @@ constexpr std::uint16_t SCAN_SPACE = 57;
 
 KeyEvent MakeKey(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state)
 {
-    KeyEvent event;
-    event.virtualKey = key;
-    event.scanCode = scanCode;
-    event.character = character;
-    event.controlKeyState = state;
-    return event;
+    return Kit::MakeKeyEvent(key, scanCode, character, state);
 }
 
 // ------------------------------------------------------------------------------------------------

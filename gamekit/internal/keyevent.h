@@ -64,4 +64,16 @@ struct KeyEvent {
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
+// A key-down event of one key.
+inline KeyEvent MakeKeyEvent(VirtualKey key, std::uint16_t scanCode, unsigned char character,
+                             std::uint32_t state = 0)
+{
+    KeyEvent event;
+    event.virtualKey = key;
+    event.scanCode = scanCode;
+    event.character = character;
+    event.controlKeyState = state;
+    return event;
+}
+
 } // namespace Kit

@@ -5,6 +5,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/platform/null_control.h"
+#include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using Kit::Picture;
+using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t RED = 0xFF0000; // Default palette 13.
@@ -29,15 +31,6 @@ protected:
     }
     void TearDown() override { Graph::Exit(); }
 };
-
-std::size_t CountOf(const Picture& p, std::uint32_t colour)
-{
-    std::size_t n = 0;
-    for (std::int32_t y = 0; y < p.height; ++y)
-        for (std::int32_t x = 0; x < p.width; ++x)
-            n += p.At(x, y) == colour;
-    return n;
-}
 
 template <typename Condition> bool Eventually(Condition condition)
 {

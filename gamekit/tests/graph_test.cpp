@@ -4,6 +4,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/platform/null_control.h"
+#include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 namespace {
 
 using Kit::Picture;
+using Testing::BoxOf;
+using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t DARK_RED = 0x800000;   // Default palette 1.
@@ -50,26 +53,6 @@ std::vector<std::int32_t> ColumnsOf(const Picture& p, std::int32_t y, std::uint3
         if (p.At(x, y) == colour)
             xs.push_back(x);
     return xs;
-}
-
-Kit::Rect BoxOf(const Picture& p, std::uint32_t colour)
-{
-    Kit::Rect box{p.width, p.height, 0, 0};
-    for (std::int32_t y = 0; y < p.height; ++y)
-        for (std::int32_t x = 0; x < p.width; ++x)
-            if (p.At(x, y) == colour)
-                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                       std::max(box.bottom, y + 1)};
-    return box.Empty() ? Kit::Rect{} : box;
-}
-
-std::size_t CountOf(const Picture& p, std::uint32_t colour)
-{
-    std::size_t n = 0;
-    for (std::int32_t y = 0; y < p.height; ++y)
-        for (std::int32_t x = 0; x < p.width; ++x)
-            n += p.At(x, y) == colour;
-    return n;
 }
 
 bool WindowShowsPicture()
@@ -439,8 +422,9 @@ TEST(GraphWithoutWindow, InitReportsAWindowThatCannotOpen)
     Graph::Rectangle(0, 0, 10, 10, 13, true);
     Graph::Image image = 99;
     Graph::GetImage(0, 0, 5, 5, image);
-    if (neverDrawn)
+    if (neverDrawn) {
         EXPECT_EQ(image, 0u);
+    }
 }
 
 TEST(GraphWithoutWindow, AbsurdSizesFailCleanly)

@@ -40,12 +40,7 @@ constexpr unsigned WATCHDOG_SECONDS = 20;
 
 KeyEvent Key(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state = 0)
 {
-    KeyEvent event;
-    event.virtualKey = key;
-    event.scanCode = scanCode;
-    event.character = character;
-    event.controlKeyState = state;
-    return event;
+    return Kit::MakeKeyEvent(key, scanCode, character, state);
 }
 
 KeyEvent Char(unsigned char character, std::uint32_t state = 0)

@@ -25,12 +25,7 @@ constexpr std::uint32_t E = ENHANCED_KEY;
 
 KeyEvent Key(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state)
 {
-    KeyEvent event;
-    event.virtualKey = key;
-    event.scanCode = scanCode;
-    event.character = character;
-    event.controlKeyState = state;
-    return event;
+    return Kit::MakeKeyEvent(key, scanCode, character, state);
 }
 
 KeyEvent Char(unsigned char character, std::uint16_t scanCode, std::uint32_t state = 0)

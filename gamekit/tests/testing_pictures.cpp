@@ -132,4 +132,12 @@ Kit::Rect BoxOf(const Kit::Picture& p, std::uint32_t colour)
     return box;
 }
 
+std::size_t CountOf(const Kit::Picture& p, std::uint32_t colour)
+{
+    std::size_t n = 0;
+    for (std::int32_t y = 0; y < p.height; ++y)
+        n += static_cast<std::size_t>(std::count(p.Row(y), p.Row(y) + p.width, colour));
+    return n;
+}
+
 } // namespace Testing

@@ -31,5 +31,7 @@ Kit::Picture Crop(const Kit::Picture& p, const Kit::Rect& r);
 Kit::Rect ChangedBox(const Kit::Picture& before, const Kit::Picture& after);
 // The smallest box holding every pixel of the colour; empty if none.
 Kit::Rect BoxOf(const Kit::Picture& p, std::uint32_t colour);
+// How many pixels have the colour.
+std::size_t CountOf(const Kit::Picture& p, std::uint32_t colour);
 
 } // namespace Testing
