@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +31,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Graph {
 namespace {
@@ -413,6 +418,13 @@ void RunCommand(GraphCommand& c)
 
 void DrawerMain()
 {
+    // Above normal priority so that queued drawing keeps up with the game; only allowed where the
+    // player may raise priorities, and harmless to miss.
+    const int tid = static_cast<int>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice - 1);
     Kit::PublishCpu(g.drawerPresence);
     g.drawnUnshown.reserve(MAX_DIRTY_RECTS);
     for (;;) {
