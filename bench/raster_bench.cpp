@@ -46,14 +46,24 @@ void FilledRectangle(benchmark::State& state, std::int32_t side)
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
-        const std::int32_t x = side >= W ? 0 : (i * 37) % (W - side), y = side >= H ? 0 : (i * 11) % (H - side);
+        const std::int32_t x = side >= W ? 0 : (i * 37) % (W - side),
+                           y = side >= H ? 0 : (i * 11) % (H - side);
         benchmark::DoNotOptimize(Raster::RectangleFill(p, x, y, x + side + 1, y + side + 1, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
-void BM_FilledRectangle3(benchmark::State& state) { FilledRectangle(state, 3); }
-void BM_FilledRectangle20(benchmark::State& state) { FilledRectangle(state, 20); }
-void BM_FilledRectangleWhole(benchmark::State& state) { FilledRectangle(state, W + 1); }
+void BM_FilledRectangle3(benchmark::State& state)
+{
+    FilledRectangle(state, 3);
+}
+void BM_FilledRectangle20(benchmark::State& state)
+{
+    FilledRectangle(state, 20);
+}
+void BM_FilledRectangleWhole(benchmark::State& state)
+{
+    FilledRectangle(state, W + 1);
+}
 BENCHMARK(BM_FilledRectangle3);
 BENCHMARK(BM_FilledRectangle20);
 BENCHMARK(BM_FilledRectangleWhole);

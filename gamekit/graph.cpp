@@ -91,8 +91,8 @@ constexpr std::size_t MAX_DIRTY_RECTS = 16;
 // The fields every command uses come first, so that with the two events they share one cache line.
 struct GraphCommand {
     std::uint8_t code = GCMD_NONE;
-    std::uint32_t count = 0;                          // Points of a polygon, characters of a text.
-    std::uint32_t result = 0;                         // GetImage's handle.
+    std::uint32_t count = 0;  // Points of a polygon, characters of a text.
+    std::uint32_t result = 0; // GetImage's handle.
     std::array<std::int32_t, 9> p{};
     std::array<Point, MAX_POLYGON_POINTS> points{};
     std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
@@ -108,7 +108,7 @@ struct DrawingState {
     std::uint32_t bkColour = 0;
     bool opaque = true;
     std::array<std::uint32_t, MAX_PALETTE> palette{};
-    std::uint32_t paletteCount = 0; // 0: no palette installed, the default colours apply.
+    std::uint32_t paletteCount = 0;             // 0: no palette installed, the default colours apply.
     std::vector<std::optional<Picture>> images; // Handle h is images[h - 1].
 };
 
@@ -119,16 +119,16 @@ struct State {
     bool started = false;
     bool initialised = false;
     bool serverStarted = false;
-    bool drawerRunning = false;        // First build: the drawing thread exists.
-    std::uint32_t bkColour = 0;        // For SetBkColor's result and ClearScreen.
-    std::uint32_t stdPattern = 8;      // For GetStdFillMask.
+    bool drawerRunning = false;   // First build: the drawing thread exists.
+    std::uint32_t bkColour = 0;   // For SetBkColor's result and ClearScreen.
+    std::uint32_t stdPattern = 8; // For GetStdFillMask.
     bool cursorOn = false;
     bool cursorDrawn = false;
     std::int32_t textX1 = 1, textY1 = 1, textX2 = 1, textY2 = 1;
     std::uint32_t textColumn = 1, textRow = 1;
     std::int32_t scale = 1;
-    std::int32_t displayBits = 32;     // True-colour displays have no hardware palette: 32 bits.
-    GraphCommand scratch;              // Commands dropped while there is no drawing thread.
+    std::int32_t displayBits = 32; // True-colour displays have no hardware palette: 32 bits.
+    GraphCommand scratch;          // Commands dropped while there is no drawing thread.
 
     // The one-slot handoff. The record and the palette buffer are written by the game thread
     // between its wait for commandDone and its signal of commandPosted, and read by the drawing
@@ -139,37 +139,37 @@ struct State {
     GraphCommand record;
     std::array<std::uint32_t, MAX_PALETTE> paletteBuffer{};
     std::uint32_t paletteBufferCount = 0;
-    alignas(64) Kit::ThreadPresence gamePresence;     // Written by the game thread.
-    alignas(64) Kit::ThreadPresence drawerPresence;   // Written by the drawing thread.
+    alignas(64) Kit::ThreadPresence gamePresence;             // Written by the game thread.
+    alignas(64) Kit::ThreadPresence drawerPresence;           // Written by the drawing thread.
     alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // Written by the game thread only.
     alignas(64) std::atomic<std::uint64_t> commandsDrawn{0};  // Written by the drawing thread only.
-    std::vector<Rect> drawnUnshown;                   // Drawing thread: changes not yet handed to the window.
+    std::vector<Rect> drawnUnshown; // Drawing thread: changes not yet handed to the window.
     std::atomic<bool> stopDrawer{false};
     std::atomic<bool> drawerAlive{false};
     std::thread drawer;
 
-    DrawingState drawing;              // See DrawingState.
+    DrawingState drawing; // See DrawingState.
 
     std::mutex pictureLock;
-    Picture picture;                   // Written under pictureLock; the drawing side also reads it without.
+    Picture picture; // Written under pictureLock; the drawing side also reads it without.
 
     std::mutex windowLock;
-    std::vector<Rect> dirty;           // Guarded by windowLock: parts of the picture not yet shown.
+    std::vector<Rect> dirty; // Guarded by windowLock: parts of the picture not yet shown.
     std::atomic<bool> dirtyPending{false};
 
     // Control of the graph server thread, guarded by controlLock.
     std::mutex controlLock;
     std::condition_variable controlChanged;
     Request request = Request::None;
-    std::uint64_t requestSerial = 0;   // Raised by every request.
-    std::uint64_t answeredSerial = 0;  // The last request the server finished.
+    std::uint64_t requestSerial = 0;  // Raised by every request.
+    std::uint64_t answeredSerial = 0; // The last request the server finished.
     bool openSucceeded = false;
     bool windowOpen = false;
     std::int32_t openX = 0, openY = 0, openWidth = 0, openDepth = 0;
     std::thread server;
 
     std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
-    std::atomic<bool> windowLive{false}; // A window is open to show changes.
+    std::atomic<bool> windowLive{false};                               // A window is open to show changes.
 };
 
 State g;
@@ -244,7 +244,8 @@ Rect DrawRectangle(const GraphCommand& c)
             return Raster::Plot(g.picture, x1, y1, Resolve(d, colour));
     }
     if (fill)
-        return Raster::RectangleFill(g.picture, x1, y1, x2, y2, MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
+        return Raster::RectangleFill(g.picture, x1, y1, x2, y2,
+                                     MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
     return Raster::RectangleOutline(g.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
 }
 
@@ -299,7 +300,8 @@ Rect Execute(GraphCommand& c)
     DrawingState& d = g.drawing;
     switch (c.code) {
     case GCMD_GETIMAGE:
-        c.result = StoreImage(Raster::CopyImage(g.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
+        c.result = StoreImage(
+            Raster::CopyImage(g.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
         return {};
     case GCMD_LINESTYLE:
         d.pen = PenFor(static_cast<std::uint32_t>(c.p[0]));
@@ -323,8 +325,8 @@ Rect Execute(GraphCommand& c)
     case GCMD_RECTANGLE:
         return DrawRectangle(c);
     case GCMD_LINE:
-        return Raster::Line(g.picture, c.p[0], c.p[1], c.p[2], c.p[3], Resolve(d, static_cast<std::uint32_t>(c.p[4])),
-                            d.pen, DIRECT_DRAW);
+        return Raster::Line(g.picture, c.p[0], c.p[1], c.p[2], c.p[3],
+                            Resolve(d, static_cast<std::uint32_t>(c.p[4])), d.pen, DIRECT_DRAW);
     case GCMD_ELLIPSE:
         return DrawEllipse(c);
     case GCMD_POLYGON:
@@ -462,10 +464,12 @@ void EndCommand()
     if constexpr (!DIRECT_DRAW) {
         if (!g.drawerRunning)
             return;
-        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
         g.commandPosted.Set();
     } else {
-        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
         RunCommand(g.record);
     }
 }
@@ -709,7 +713,8 @@ bool AskServer(Request request)
     g.controlChanged.notify_all();
     Platform::WakeEventWait();
     hold.lock();
-    const bool answered = g.controlChanged.wait_for(hold, OPEN_TIME_LIMIT, [&] { return g.answeredSerial >= serial; });
+    const bool answered =
+        g.controlChanged.wait_for(hold, OPEN_TIME_LIMIT, [&] { return g.answeredSerial >= serial; });
     if (!answered) {
         if (g.request == request)
             g.request = Request::None;
@@ -792,7 +797,8 @@ std::int32_t ScaleFromEnvironment()
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 1 || value > 8) {
-        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n", text);
+        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
+                     text);
         return 1;
     }
     return static_cast<std::int32_t>(value);
@@ -845,7 +851,10 @@ void PostFramed(std::uint8_t code, std::initializer_list<std::int32_t> params)
     ShowCursor();
 }
 
-std::int32_t AsParam(std::uint32_t value) { return static_cast<std::int32_t>(value); }
+std::int32_t AsParam(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
 
 void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour,
                      bool forceSolid)
@@ -929,7 +938,10 @@ void Exit()
     AskServer(Request::Close);
 }
 
-void InitStdPalette() { RemapAllPalette(StdPalette); }
+void InitStdPalette()
+{
+    RemapAllPalette(StdPalette);
+}
 
 std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
 {
@@ -943,7 +955,8 @@ std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
     return 0;
 }
 
-void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour, bool fill)
+void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour,
+               bool fill)
 {
     if (fill)
         FilledRectangle(x1, y1, x2, y2, colour, false);
@@ -951,12 +964,16 @@ void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y
         PostFramed(GCMD_RECTANGLE, {x1, y1, x2, y2, AsParam(colour), 0, 0});
 }
 
-void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour, bool fill)
+void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour,
+             bool fill)
 {
     PostFramed(GCMD_ELLIPSE, {x - rx, y - ry, x + rx, y + ry, AsParam(colour), fill ? 1 : 0});
 }
 
-void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour) { Ellipse(x, y, r, r, colour, true); }
+void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)
+{
+    Ellipse(x, y, r, r, colour, true);
+}
 
 void RawOutText(std::int32_t x, std::int32_t y, std::uint32_t colour, std::string_view text)
 {
@@ -980,7 +997,8 @@ void ClearScreen(std::uint32_t mode)
         FilledRectangle(0, 0, Width + 1, Depth + 1, g.bkColour, true);
     } else if (mode == 2) {
         FilledRectangle((g.textX1 - 1) * Font::CELL_WIDTH, (g.textY1 - 1) * Font::CELL_HEIGHT,
-                        g.textX2 * Font::CELL_WIDTH, g.textY2 * Font::CELL_HEIGHT + Font::DESCENT, g.bkColour, true);
+                        g.textX2 * Font::CELL_WIDTH, g.textY2 * Font::CELL_HEIGHT + Font::DESCENT, g.bkColour,
+                        true);
     }
 }
 
@@ -992,9 +1010,15 @@ std::uint32_t SetBkColor(std::uint32_t colour)
     return previous;
 }
 
-void SetBkMix(bool opaque) { PostParams(GCMD_BKMODE, {opaque ? 2 : 1}); }
+void SetBkMix(bool opaque)
+{
+    PostParams(GCMD_BKMODE, {opaque ? 2 : 1});
+}
 
-void SetLineStyle(std::uint32_t style) { PostParams(GCMD_LINESTYLE, {AsParam(style)}); }
+void SetLineStyle(std::uint32_t style)
+{
+    PostParams(GCMD_LINESTYLE, {AsParam(style)});
+}
 
 void SetStdFillMask(std::uint32_t pattern)
 {
@@ -1002,7 +1026,10 @@ void SetStdFillMask(std::uint32_t pattern)
     PostParams(GCMD_STDFILL, {AsParam(pattern)});
 }
 
-std::uint32_t GetStdFillMask() { return g.stdPattern; }
+std::uint32_t GetStdFillMask()
+{
+    return g.stdPattern;
+}
 
 void SetFillMask(const std::array<std::uint8_t, 8>& mask)
 {
@@ -1033,7 +1060,8 @@ void SetTextWindow(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32
 void SetTextPosition(std::uint32_t column, std::uint32_t row)
 {
     HideCursor();
-    g.textColumn = std::clamp(column, static_cast<std::uint32_t>(g.textX1), static_cast<std::uint32_t>(g.textX2));
+    g.textColumn =
+        std::clamp(column, static_cast<std::uint32_t>(g.textX1), static_cast<std::uint32_t>(g.textX2));
     g.textRow = std::clamp(row, static_cast<std::uint32_t>(g.textY1), static_cast<std::uint32_t>(g.textY2));
     ShowCursor();
 }
@@ -1051,14 +1079,20 @@ bool DisplayCursor(bool on)
 
 #if !GAMEKIT_DIRECT_DRAW
 
-void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour) { PostFramed(GCMD_PLOT, {x, y, AsParam(colour)}); }
+void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour)
+{
+    PostFramed(GCMD_PLOT, {x, y, AsParam(colour)});
+}
 
 void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour)
 {
     PostFramed(GCMD_LINE, {x1, y1, x2, y2, AsParam(colour)});
 }
 
-void HLine(std::int32_t x1, std::int32_t y, std::int32_t x2, std::uint32_t colour) { Line(x1, y, x2, y, colour); }
+void HLine(std::int32_t x1, std::int32_t y, std::int32_t x2, std::uint32_t colour)
+{
+    Line(x1, y, x2, y, colour);
+}
 
 void Polygon(std::uint32_t n, std::span<const std::int32_t> px, std::span<const std::int32_t> py,
              std::uint32_t colour, bool fill)
@@ -1077,7 +1111,10 @@ void Polygon(std::uint32_t n, std::span<const std::int32_t> px, std::span<const 
     ShowCursor();
 }
 
-void Circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour) { Ellipse(x, y, r, r, colour, false); }
+void Circle(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)
+{
+    Ellipse(x, y, r, r, colour, false);
+}
 
 void GetImage(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2, Image& image)
 {
@@ -1091,8 +1128,8 @@ void GetImage(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_
     y1 = std::min(y1, maxY);
     y2 = std::min(y2, maxY);
     HideCursor();
-    PostParams(GCMD_GETIMAGE, {AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)), AsParam(std::max(x1, x2) + 1),
-                               AsParam(std::max(y1, y2) + 1)});
+    PostParams(GCMD_GETIMAGE, {AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)),
+                               AsParam(std::max(x1, x2) + 1), AsParam(std::max(y1, y2) + 1)});
     if (g.drawerRunning) {
         WaitCommandDone();
         image = g.record.result;
@@ -1105,11 +1142,17 @@ void PutImage(std::int32_t x, std::int32_t y, Image image, std::uint32_t mode)
     PostFramed(GCMD_PUTIMAGE, {x, y, AsParam(image), AsParam(mode)});
 }
 
-void DelImage(Image image) { PostParams(GCMD_DELIMAGE, {AsParam(image)}); }
+void DelImage(Image image)
+{
+    PostParams(GCMD_DELIMAGE, {AsParam(image)});
+}
 
 #else
 
-void SetHook(HookProcedure hook) { g.hook.store(hook, std::memory_order_release); }
+void SetHook(HookProcedure hook)
+{
+    g.hook.store(hook, std::memory_order_release);
+}
 
 #endif
 
@@ -1126,7 +1169,10 @@ Kit::Picture CopyPicture()
     return g.picture;
 }
 
-void SetDisplayBits(std::int32_t bitsPerPixel) { g.displayBits = bitsPerPixel; }
+void SetDisplayBits(std::int32_t bitsPerPixel)
+{
+    g.displayBits = bitsPerPixel;
+}
 
 std::size_t ImageCount()
 {

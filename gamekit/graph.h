@@ -70,10 +70,12 @@ std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette);
 // Rectangle with corners (x1, y1) and (x2, y2). Unfilled: outline of x1..x2-1 by y1..y2-1.
 // Filled: no outline, one pixel less (x1..x2-2 by y1..y2-2). Second build: corners are put in order
 // first and equal corners draw one pixel.
-void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour, bool fill);
+void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour,
+               bool fill);
 // Ellipse with centre (x, y) and radii rx, ry (bounding box x-rx..x+rx, right and bottom excluded).
 // Second build: rx = 0 or ry = 0 draws the line (x-rx, y-ry)-(x+rx, y+ry).
-void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour, bool fill);
+void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour,
+             bool fill);
 void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour);
 // Text with the top-left corner of its first cell at (x, y), up to its first 0 and at most 256
 // characters, on a box of the background colour while the background is opaque.

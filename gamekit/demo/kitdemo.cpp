@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::int32_t WINDOW_WIDTH = 400;
 constexpr std::int32_t WINDOW_DEPTH = 300;
-constexpr std::string_view kitTitle = GAMEKIT_DIRECT_DRAW ? "Game kit demo (direct drawing)" : "Game kit demo";
+constexpr std::string_view kitTitle =
+    GAMEKIT_DIRECT_DRAW ? "Game kit demo (direct drawing)" : "Game kit demo";
 
 // One of each drawing primitive the build has, labelled, for the eye to check.
 void DrawPrimitives()

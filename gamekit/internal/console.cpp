@@ -14,9 +14,9 @@ constexpr std::size_t MAX_QUEUED_EVENTS = 65536;
 
 struct State {
     std::mutex lock;
-    std::condition_variable changed;   // Signalled on every push and on the end of input.
-    std::deque<Kit::KeyEvent> events;  // Guarded by lock.
-    bool endOfInput = false;           // Guarded by lock.
+    std::condition_variable changed;  // Signalled on every push and on the end of input.
+    std::deque<Kit::KeyEvent> events; // Guarded by lock.
+    bool endOfInput = false;          // Guarded by lock.
 };
 
 State& Get()

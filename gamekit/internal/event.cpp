@@ -33,7 +33,8 @@ long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const t
 
 void FutexWakeAll(std::atomic<std::uint32_t>* word)
 {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+            0);
 }
 
 bool WorthSpinning(const ThreadPresence* setter)

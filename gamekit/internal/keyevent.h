@@ -58,8 +58,8 @@ struct KeyEvent {
     bool keyDown = true;
     std::uint16_t repeatCount = 1;
     VirtualKey virtualKey = VirtualKey::Other;
-    std::uint16_t scanCode = 0;   // PC keyboard scan code (Up 72, Enter 28, ...).
-    unsigned char character = 0;  // 0 for keys without a character.
+    std::uint16_t scanCode = 0;  // PC keyboard scan code (Up 72, Enter 28, ...).
+    unsigned char character = 0; // 0 for keys without a character.
     std::uint32_t controlKeyState = 0;
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };

@@ -21,7 +21,14 @@ using Kit::Rect;
 enum class PenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Null };
 
 // Standard hatch styles, in the order of the exported PATSYM_ values 0..5.
-enum class Hatch : std::uint8_t { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+enum class Hatch : std::uint8_t {
+    Horizontal,
+    Vertical,
+    ForwardDiagonal,
+    BackwardDiagonal,
+    Cross,
+    DiagonalCross
+};
 
 struct Brush {
     enum class Kind : std::uint8_t { Solid, Hatch, Mask };
@@ -46,8 +53,8 @@ Rect Plot(Picture& p, std::int32_t x, std::int32_t y, std::uint32_t colour);
 
 // Pixels from (x1, y1) up to but not including (x2, y2); with includeEnd the end point too.
 // A line whose ends are equal draws nothing, or that one pixel with includeEnd.
-Rect Line(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour,
-          PenStyle style, bool includeEnd);
+Rect Line(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+          std::uint32_t colour, PenStyle style, bool includeEnd);
 
 // Outline of the pixels min(x)..max(x)-1 by min(y)..max(y)-1 (corners in any order).
 Rect RectangleOutline(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
@@ -77,7 +84,8 @@ Rect Text(Picture& p, std::int32_t x, std::int32_t y, std::string_view text, std
 Rect Invert(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
 // Copies width x height pixels from (left, top); pixels outside the picture come out black.
-Picture CopyImage(const Picture& p, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+Picture CopyImage(const Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,
+                  std::int32_t height);
 // Combines the image into the picture with its top-left corner at (x, y). Unknown operations copy.
 Rect PutImage(Picture& p, std::int32_t x, std::int32_t y, const Picture& image, std::uint32_t rop);
 

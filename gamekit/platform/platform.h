@@ -17,9 +17,9 @@ namespace Platform {
 
 struct WindowEvent {
     enum class Kind : std::uint8_t {
-        Expose,      // The window's contents were lost; show the whole picture again.
-        CloseAsked,  // The player closed the window.
-        Key,         // A key went down or up in the window; key holds it.
+        Expose,     // The window's contents were lost; show the whole picture again.
+        CloseAsked, // The player closed the window.
+        Key,        // A key went down or up in the window; key holds it.
         FocusGained,
         FocusLost,
         SnapshotKey, // F12: write a screenshot into the working directory.

@@ -109,9 +109,7 @@ TEST_F(GraphDirectTest, KeysOfTheWindowReachTheConsoleInOrder)
 {
     for (std::uint16_t code : {30, 31, 32})
         Inject(Platform::WindowEvent::Kind::Key, code);
-    ASSERT_TRUE(Eventually([] {
-        return Console::Peek().has_value() && NullPlatform::PendingEvents() == 0;
-    }));
+    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value() && NullPlatform::PendingEvents() == 0; }));
     for (std::uint16_t code : {30, 31, 32}) {
         const auto e = Console::TryPop();
         ASSERT_TRUE(e.has_value());

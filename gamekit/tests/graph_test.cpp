@@ -20,11 +20,11 @@ using Testing::BoxOf;
 using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
-constexpr std::uint32_t DARK_RED = 0x800000;   // Default palette 1.
-constexpr std::uint32_t DARK_BLUE = 0x000080;  // Default palette 4.
-constexpr std::uint32_t RED = 0xFF0000;        // Default palette 13.
-constexpr std::uint32_t YELLOW = 0xFFFF00;     // Default palette 15.
-constexpr std::uint32_t WHITE = 0xFFFFFF;      // Default palette 19.
+constexpr std::uint32_t DARK_RED = 0x800000;  // Default palette 1.
+constexpr std::uint32_t DARK_BLUE = 0x000080; // Default palette 4.
+constexpr std::uint32_t RED = 0xFF0000;       // Default palette 13.
+constexpr std::uint32_t YELLOW = 0xFFFF00;    // Default palette 15.
+constexpr std::uint32_t WHITE = 0xFFFFFF;     // Default palette 19.
 
 class GraphTest : public testing::Test {
 protected:
@@ -189,7 +189,7 @@ TEST_F(GraphTest, ImagesCombineByMode)
 {
     Graph::Rectangle(0, 0, 5, 5, 13, true); // Red square at 0..3.
     Graph::Image red = 0;
-    Graph::GetImage(0, 0, 1, 1, red);       // 3 x 3 of red.
+    Graph::GetImage(0, 0, 1, 1, red); // 3 x 3 of red.
     struct Case {
         std::uint32_t mode;
         std::uint32_t under;

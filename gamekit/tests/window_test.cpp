@@ -71,12 +71,12 @@ std::string Difference(Display* display, Window window, const Kit::Picture& pict
                 }
                 return static_cast<std::uint32_t>(value);
             };
-            const std::uint32_t shown =
-                (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+            const std::uint32_t shown = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+                                        channel(image->blue_mask);
             if (shown != picture.At(x, y)) {
                 char text[96];
-                std::snprintf(text, sizeof text, "at %d,%d the window shows %06x, the picture %06x", x, y, shown,
-                              picture.At(x, y));
+                std::snprintf(text, sizeof text, "at %d,%d the window shows %06x, the picture %06x", x, y,
+                              shown, picture.At(x, y));
                 difference = text;
                 break;
             }
