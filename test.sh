@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer. Usage: ./test.sh [--quick] (--quick: the plain build only)
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/deps.sh --tests
+tools/deps.sh --tests --bench
 
 jobs=$(nproc)
 variants=(plain thread address)
@@ -12,9 +12,10 @@ variants=(plain thread address)
 for variant in "${variants[@]}"; do
     dir="build/test-$variant"
     sanitize=""
-    [[ "$variant" != plain ]] && sanitize="$variant"
+    bench=ON # The plain build also compiles the benchmarks, so they never rot.
+    [[ "$variant" != plain ]] && sanitize="$variant" && bench=OFF
     echo "=== $variant build"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$sanitize" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$sanitize" -DGAMEKIT_BENCH="$bench" >/dev/null
     cmake --build "$dir" -j"$jobs" >/dev/null
     run=()
     # ThreadSanitizer cannot map its shadow memory with the kernel's full address randomisation.

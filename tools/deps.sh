@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing. Usage: tools/deps.sh [--tests]
+# Installs the Debian packages the build needs, when any is missing.
+# Usage: tools/deps.sh [--tests] [--bench]
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev libx11-dev xvfb xauth)
-fi
+for option in "$@"; do
+    case "$option" in
+        --tests) packages+=(libgtest-dev libgmock-dev libx11-dev xvfb xauth) ;;
+        --bench) packages+=(libbenchmark-dev libpixman-1-dev) ;;
+        *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
