@@ -1,0 +1,182 @@
+// The real program, headless, in the working directory the game is started in, with its keys piped
+// in. Each run waits for the title animation (about ten seconds), so the runs are few.
+#include "hivegrid_testing.h"
+
+#include "gamekit/tests/testing_pictures.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace HivegridTesting;
+using Kit::Picture;
+
+constexpr auto RUN_LIMIT = std::chrono::seconds(90);
+
+struct GameRun {
+    std::string output;
+    bool exited = false;
+    int status = -1;
+    std::filesystem::path snapshots;
+};
+
+// Starts the game with the keys as its whole standard input and collects its standard output until
+// it ends; a run past the limit is killed and fails.
+GameRun Play(std::string_view keys)
+{
+    GameRun run;
+    char pattern[] = "/tmp/hivegrid_e2e_XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+        return run;
+    }
+    run.snapshots = pattern;
+    const std::filesystem::path workDir = GAMEKIT_HIVEGRID_RUN_DIR;
+    std::filesystem::create_directories(workDir);
+
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) {
+        ADD_FAILURE() << "no pipes";
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("GAMEKIT_SNAPSHOT_DIR", run.snapshots.c_str(), 1);
+        execl(GAMEKIT_HIVEGRID_PROGRAM, "hivegrid", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    const std::string script(keys);
+    EXPECT_EQ(write(in[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(in[1]);
+
+    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            run.exited = true;
+            break;
+        }
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    if (!run.exited) {
+        kill(child, SIGKILL);
+        ADD_FAILURE() << "the game did not end within the limit";
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The last snapshot of the run: the picture at program end.
+Picture LastSnapshot(const GameRun& run)
+{
+    std::filesystem::path last;
+    for (const auto& entry : std::filesystem::directory_iterator(run.snapshots))
+        if (last.empty() || entry.path().filename() > last.filename())
+            last = entry.path();
+    Picture p;
+    EXPECT_FALSE(last.empty()) << "no snapshot written";
+    if (!last.empty()) {
+        EXPECT_TRUE(ReadPng(last, p));
+    }
+    return p;
+}
+
+// To (1, 1) from anywhere, then ENTER on every cell of the beginner field, row by row: one of them
+// is a bee, so the game ends stung; what is left of the sweep goes to the end dialog.
+std::string SweepBeginnerField()
+{
+    std::string keys(8, '1');
+    keys += std::string(8, '7');
+    for (int j = 1; j <= 9; ++j) {
+        const char along = j % 2 == 1 ? '9' : '1';
+        for (int step = 1; step <= 9; ++step) {
+            keys += '\r';
+            if (step < 9)
+                keys += along;
+        }
+        keys += '3';
+    }
+    return keys;
+}
+
+TEST(EndToEnd, TitleLevelGameAndNoMoreGames)
+{
+    // Any key for the title, a rejected level key, the beginner level, the first ENTER, moves and a
+    // mark, the sweep that gets stung, then "n".
+    const GameRun run = Play("x"
+                             "q"
+                             "b"
+                             "\r"
+                             "99"
+                             "3"
+                             "0" +
+                             SweepBeginnerField() + "n");
+    EXPECT_EQ(run.output, std::string(1 + 30, '\n') + "boe"); // Every picture was found.
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    const Picture end = LastSnapshot(run);
+    ASSERT_EQ(end.width, 1024);
+    EXPECT_GT(Testing::CountOf(end, 0xFFFF00), 1000u); // The end dialog's bee.
+    std::filesystem::remove_all(run.snapshots);
+}
+
+TEST(EndToEnd, BoardAfterTheFirstEnterShowsUncoveredCells)
+{
+    // The input ends after the first ENTER and one move: the program ends there, and its last
+    // snapshot is the board with the first cell uncovered and the cursor beside it.
+    const GameRun run = Play("x"
+                             "p"
+                             "\r"
+                             "9");
+    EXPECT_EQ(run.output, std::string(30, '\n'));
+    EXPECT_EQ(run.status, 0);
+    const Picture board = LastSnapshot(run);
+    ASSERT_EQ(board.width, 1024);
+    EXPECT_EQ(board.At(508 - 10, 370), OPEN);  // The first cell (10, 10) of the professional board.
+    EXPECT_EQ(board.At(535 - 10, 354), GREEN); // The cursor on (11, 10).
+    EXPECT_GT(Testing::CountOf(board, OPEN), 500u);
+    EXPECT_GT(Testing::CountOf(Testing::Crop(board, {0, 0, 300, 150}), PANEL), 0u);
+    std::filesystem::remove_all(run.snapshots);
+}
+
+TEST(EndToEnd, TitleScreenMatchesItsGoldenPicture)
+{
+    const GameRun run = Play(""); // The input ends at the title's key.
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, 0);
+    const Picture title = LastSnapshot(run);
+    ExpectGolden(title, "title");
+    std::filesystem::remove_all(run.snapshots);
+}
+
+} // namespace
