@@ -1,0 +1,90 @@
+// The falling-block game's drawing on the first build (drawing thread): the redraw after a key and
+// the full render of the pit, each timed until the drawing thread has carried out every command.
+#include "blokaz3d/Blocks.h"
+#include "blokaz3d/GraphField.h"
+#include "blokaz3d/GraphFieldHelp.h"
+#include "blokaz3d/Score.h"
+#include "gamekit/graph.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// GetImage waits until the drawing thread has drawn everything posted before it.
+void WaitForDrawing()
+{
+    Graph::Image image = 0;
+    Graph::GetImage(0, 0, 0, 0, image);
+    Graph::DelImage(image);
+}
+
+bool OpenWindow()
+{
+    static const bool open = Graph::Init(0, 0, 950, 550);
+    return open;
+}
+
+// A block of 64 cubes, the most a redraw draws.
+Blocks::BlockType FullBox()
+{
+    Blocks::BlockType b{};
+    for (auto& plane : b)
+        for (auto& column : plane)
+            column.fill(true);
+    return b;
+}
+
+void Setup(bool fullPit)
+{
+    GraphField::InitField(8, 8, 12, true);
+    if (fullPit)
+        for (std::uint32_t x = 0; x < 8; ++x)
+            for (std::uint32_t y = 0; y < 8; ++y)
+                for (std::uint32_t z = 0; z < 12; ++z)
+                    GraphField::Field(x, y, z) = true;
+    GraphField::DrawField(true);
+    Score::InitScoreBord();
+    WaitForDrawing();
+}
+
+void BM_RedrawAfterKey(benchmark::State& state)
+{
+    if (!OpenWindow()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    Setup(state.range(0) != 0);
+    const Blocks::BlockType block = state.range(1) != 0 ? FullBox() : Blocks::Block[7].Shape;
+    std::uint32_t score = 0;
+    for (auto _ : state) {
+        GraphField::DrawField(false);
+        GraphField::DrawShape(2, 2, 8, block);
+        GraphFieldHelp::DrawSideView(2, 2, 8, block);
+        GraphFieldHelp::DrawTopView(2, 2, 8, block);
+        Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
+        Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
+        WaitForDrawing();
+    }
+    GraphField::DestroyField();
+}
+// Arguments: pit full (768 fixed cubes behind the paste) or empty; block of 64 cubes or of 12.
+BENCHMARK(BM_RedrawAfterKey)->Args({0, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_FullPitRender(benchmark::State& state)
+{
+    if (!OpenWindow()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    Setup(true);
+    for (auto _ : state) {
+        GraphField::DrawField(true);
+        WaitForDrawing();
+    }
+    GraphField::DestroyField();
+}
+BENCHMARK(BM_FullPitRender)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
