@@ -1,0 +1,149 @@
+// The final page's numbers and verdicts, the page itself and the crash animation.
+#include "Screens.h"
+
+#include "armorclash_testing.h"
+#include "gamekit/graph.h"
+#include "gamekit/internal/graph_testing.h"
+#include "gamekit/platform/null_terminal_control.h"
+#include "gamekit/str.h"
+#include "gamekit/tests/testing_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+
+namespace {
+
+using ArmorTesting::DARK_BLUE;
+using ArmorTesting::DARK_GREY;
+using ArmorTesting::GREEN;
+using ArmorTesting::PushChar;
+using ArmorTesting::PushScan;
+using ArmorTesting::YELLOW;
+using Screens::ToStringArr;
+using Testing::CountOf;
+using Testing::Crop;
+
+std::string Fixed(double r, std::uint32_t place)
+{
+    Screens::StringArr s{};
+    bool ok = false;
+    Str::FixRealToStr(r, place, s, ok);
+    return std::string(Screens::Text(s));
+}
+
+TEST(FinalPage, VerdictAtItsThresholds)
+{
+    struct Case {
+        std::uint32_t kills, shots;
+        const char* percentage;
+        const char* score;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {0, 0, "0.00", "0", "You're playing like an Earthworm!"},
+        {3, 0, "0.00", "0", "You're playing like an Earthworm!"},
+        {2, 2, "100.00", "200", "Loser!!!"},
+        {10, 20, "50.00", "500", "My granny can do better than that!"},
+        {6, 5, "120.00", "720", "Pretty nice for a seven year old child!"},
+        {3, 1, "300.00", "900", "Not too bad..."},
+        {10, 10, "100.00", "1000", "You're ready to conquer the world!"},
+        {5, 3, "166.67", "833", "Not too bad..."},
+        {7, 3, "233.33", "1633", "You're ready to conquer the world!"},
+    };
+    const Screens::StringArr noName{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kills << " kills of " << c.shots);
+        const double percentage = Screens::KillPercentage(c.kills, c.shots);
+        EXPECT_EQ(Fixed(percentage, 2), c.percentage);
+        EXPECT_EQ(Fixed(c.kills * percentage, 0), c.score);
+        EXPECT_EQ(Screens::Verdict(c.kills * percentage, noName), c.verdict);
+    }
+}
+
+TEST(FinalPage, WholePartOfTheScoreDecides)
+{
+    const Screens::StringArr noName{};
+    EXPECT_EQ(Fixed(199.6, 0), "200");
+    EXPECT_EQ(Screens::Verdict(199.6, noName), "You're playing like an Earthworm!");
+    EXPECT_EQ(Screens::Verdict(200.0, noName), "Loser!!!");
+    EXPECT_EQ(Screens::Verdict(999.99, noName), "Not too bad...");
+}
+
+TEST(FinalPage, NameBonusForPimAndpimOnly)
+{
+    struct Case {
+        const char* name;
+        bool bonus;
+    };
+    const Case cases[] = {
+        {"pim", true},  {"Pim", true}, {"Pimpernel", true}, {"pim7", true},  {"PIM", false},
+        {"pIm", false}, {"pi", false}, {"", false},         {" pim", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Screens::StringArr name = ToStringArr(c.name);
+        EXPECT_EQ(Screens::HasNameBonus(name), c.bonus);
+        const std::string_view verdict = Screens::Verdict(1000, name);
+        EXPECT_EQ(verdict == "Pim = Special NameBonus: + 500 points! :o)", c.bonus);
+    }
+}
+
+TEST(FinalPage, FrameRestNeverExceedsAFrame)
+{
+    EXPECT_EQ(Screens::FrameRestMs(0.0f), 50u);
+    EXPECT_EQ(Screens::FrameRestMs(0.0125f), 37u);
+    EXPECT_EQ(Screens::FrameRestMs(0.05f), 0u);
+    EXPECT_EQ(Screens::FrameRestMs(0.2f), 0u);
+    EXPECT_EQ(Screens::FrameRestMs(-86399.9f), 50u) << "across midnight";
+}
+
+class ScreensTest : public ArmorTesting::WindowTest {};
+
+TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
+{
+    // Q, an arrow and another key are passed over; each pass is paced to a frame.
+    PushChar('Q');
+    PushScan(72);
+    PushChar('x');
+    PushChar('q');
+    Screens::Lastpage(10, 20, ToStringArr("Anna"), ToStringArr("20"));
+    EXPECT_EQ(NullTerminal::Output(), "To Exit the Window, press Q\n");
+    EXPECT_EQ(delays.size(), 3u);
+    for (const std::uint32_t ms : delays)
+        EXPECT_LE(ms, 50u);
+    const Kit::Picture page = GraphTesting::CopyPicture();
+    EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), DARK_BLUE), 0u) << "GAME OVER !!!";
+    ArmorTesting::ExpectGolden(page, "final_page");
+}
+
+TEST_F(ScreensTest, LastpageShowsTheNameBonus)
+{
+    PushChar('q');
+    Screens::Lastpage(1, 4, ToStringArr("Pim"), ToStringArr("4"));
+    const Kit::Picture page = GraphTesting::CopyPicture();
+    // The bonus line is far longer than the short verdict "Loser!!!" would be; name in yellow.
+    const Kit::Rect verdict = Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW);
+    EXPECT_GT(verdict.Width(), 40 * 6);
+    EXPECT_GT(CountOf(Crop(page, {525, 73, 543, 86}), YELLOW), 0u);
+}
+
+TEST_F(ScreensTest, CrashWaitsTenSecondsAndEndsWithTheMessage)
+{
+    Screens::CrashWindow1();
+    EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0u), 10080u);
+    EXPECT_EQ(delays.front(), 1000u);
+    EXPECT_EQ(delays.back(), 2500u);
+    const Kit::Picture picture = GraphTesting::CopyPicture();
+    // The flash covers the window around the impact; the bar holds the green message.
+    EXPECT_EQ(picture.At(100, 400), DARK_GREY);
+    EXPECT_EQ(picture.At(1000, 50), DARK_GREY);
+    const Kit::Rect text = Testing::BoxOf(picture, GREEN);
+    EXPECT_EQ(text.left, 420);
+    EXPECT_EQ(text.right - 1 < 680, true);
+    EXPECT_GE(text.top, 219);
+    ArmorTesting::ExpectGolden(picture, "crash");
+}
+
+} // namespace
