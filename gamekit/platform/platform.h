@@ -53,6 +53,16 @@ bool CanShowMessageBox();
 void ShowMessageBox(const char* caption, const char* text);
 
 // ---------------------------------------------------------------------------------------------------
+// Audio (one thread at a time; the games call it from their own thread)
+
+// Plays the WAV file at path (relative to the working directory), replacing any sound still playing.
+// async: returns at once and the sound plays on; otherwise returns once it has played. False with a
+// short reason when the file cannot be read, is not a valid WAV, or no sound device can be opened.
+bool PlayWave(const char* path, bool async, std::string& error);
+// Stops the sound and closes the device. Runs by itself at program end; safe to call more than once.
+void AudioStop();
+
+// ---------------------------------------------------------------------------------------------------
 // Terminal (standard input and output)
 
 // Whether standard input is a terminal.

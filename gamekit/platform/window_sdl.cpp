@@ -3,6 +3,7 @@
 //
 // Sections: Key translation, Picture to surface, Window
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/sdl_window.h"
 
 #include <algorithm>
@@ -339,11 +340,8 @@ bool RequestedByName(const char* driver)
 
 void QuitVideo()
 {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last subsystem gone (sound may still play): let SDL free what it keeps for the whole
-    // process, such as its message-bus connection.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-        SDL_Quit();
+    // Sound may still play; SDL as a whole stops with the last subsystem.
+    SdlStopSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SameWindow(Uint32 windowId)
@@ -507,14 +505,12 @@ bool VideoStart(std::string& error)
         error = "no display to open a window on: DISPLAY and WAYLAND_DISPLAY are not set";
         return false;
     }
-    // Ctrl-C and friends belong to the kit's terminal handling, not to SDL.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A plain surface: SDL's texture-backed one runs OpenGL in software on these machines.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The window's own close event reports the close; a second, window-less quit event would not help.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SdlError("cannot start SDL video");
+    if (std::string reason; !SdlStartSubSystem(SDL_INIT_VIDEO, reason)) {
+        error = "cannot start SDL video: " + reason;
         return false;
     }
     // Without a display SDL falls back to its offscreen driver on its own; headless runs must ask

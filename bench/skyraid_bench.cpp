@@ -1,0 +1,85 @@
+// The plane raid's drawing work through the first kit build: one mission frame with 20 enemies and
+// their bullets in flight, and one explosion (1440 rectangles). Each iteration waits until the
+// drawing thread has drawn everything, so the time is the whole frame's, not just the handoffs.
+#include "Skyraid.h"
+
+#include "gamekit/graph.h"
+#include "gamekit/internal/graph_testing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace Skyraid;
+
+void OpenWindow()
+{
+    static const bool opened = Graph::Init(1, 1, 599, 599);
+    (void)opened;
+}
+
+// A mission with 20 enemies spread over the sky, each with a few bullets on their way, all planes
+// already captured (as from the second frame of their flight on).
+void SetUpBusySky()
+{
+    SetLevel('h');
+    MissionStart();
+    vliegtuig1.y1 = 40; // Above every enemy and bullet: nothing hits, nothing ends.
+    aantal = 20;
+    enemyShots = 0;
+    for (std::uint32_t z = 1; z <= aantal; ++z) {
+        vijanden[z] = {static_cast<Coord>(150 + 18 * z), static_cast<Coord>(100 + 18 * z), true, false, 0};
+        enemy[z] = true;
+        shoot[z] = 1;
+        for (std::uint32_t b = 0; b < 3; ++b) {
+            ++enemyShots;
+            vijandkogel[enemyShots] = {vijanden[z].x1 - 60 * b, vijanden[z].y1 + 12u, 0, 0};
+            vijandbullet[enemyShots] = true;
+        }
+    }
+    countervijand = 1000;
+    MissionFrame(); // Captures every plane.
+    (void)GraphTesting::CopyPicture();
+}
+
+void BM_MissionFrame(benchmark::State& state)
+{
+    OpenWindow();
+    SetUpBusySky();
+    std::uint32_t frames = 0;
+    for (auto _ : state) {
+        MissionFrame();
+        (void)GraphTesting::CopyPicture();
+        // Put the sky back every so often, before enemies and bullets leave it.
+        if (++frames % 25 == 0) {
+            state.PauseTiming();
+            SetUpBusySky();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_MissionFrame)->Unit(benchmark::kMillisecond);
+
+// The whole explosion as the game draws it. Its 50 ms show is a wait, not work, and is taken off the
+// time: what remains is the 1440 cell rectangles and the erase, until drawn.
+void BM_TekenExplosie(benchmark::State& state)
+{
+    OpenWindow();
+    CreateBitExplosie();
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        std::uint32_t x = 300, y = 300;
+        const auto start = Clock::now();
+        TekenExplosie(bitexplosie, x, y);
+        (void)GraphTesting::CopyPicture();
+        const std::chrono::duration<double> spent = Clock::now() - start;
+        state.SetIterationTime(spent.count() - 0.050);
+    }
+}
+BENCHMARK(BM_TekenExplosie)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
