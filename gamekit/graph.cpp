@@ -13,6 +13,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/raster.h"
 #include "gamekit/internal/snapshot.h"
@@ -867,6 +868,8 @@ void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
 }
 
 } // namespace
+
+void StartModule() { EnsureStarted(); }
 
 bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
 {

@@ -2,6 +2,7 @@
 #include "gamekit/io.h"
 
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/terminalinput.h"
 #include "gamekit/platform/platform.h"
@@ -97,6 +98,9 @@ void Finish()
 void EnsureStarted()
 {
     static const bool started = [] {
+        // Graph first: a game may sit at a console menu long before it opens its window, and a
+        // snapshot request meanwhile must not end it.
+        Graph::StartModule();
         // The queue must outlive the reader thread, which Finish stops: built before Finish is
         // registered, it is destroyed after Finish runs.
         Console::Peek();

@@ -11,8 +11,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -519,3 +521,19 @@ TEST(TerminalInput, EscapePauseFromTheEnvironment)
 }
 
 } // namespace
+
+// A game at a console menu has not opened its window yet; a snapshot request must not end it.
+TEST(IOStart, SnapshotRequestBeforeTheWindowDoesNotEndTheGame)
+{
+    EXPECT_EXIT(
+        {
+            const std::string folder = testing::TempDir() + "io-start-snapshots";
+            std::filesystem::create_directories(folder);
+            setenv("GAMEKIT_SNAPSHOT_DIR", folder.c_str(), 1);
+            IO::WrStr("menu");
+            raise(SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
