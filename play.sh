@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and starts a program in its own working directory.
-# Usage: ./play.sh [name [arguments]]   (name: a game, or kitdemo, the default)
+# Builds everything, then opens the list of games, or starts the game named.
+# Usage: ./play.sh [game [arguments]]   (game: blokaz3d, hivegrid, armorclash, discdrop, skyraid,
+#        or kitdemo / kitdemo_direct, the kit's own demonstration)
+# Each game runs in its own folder under $XDG_DATA_HOME/gamekit-games (default
+# ~/.local/share/gamekit-games), where its high scores stay from one run to the next.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DGAMEKIT_TESTS=OFF >/dev/null
 cmake --build build/play -j"$(nproc)" >/dev/null
-name="${1:-kitdemo}"
-case "$name" in
-    blokaz3d | hivegrid | armorclash | discdrop | skyraid) program="$PWD/build/play/$name/$name" ;;
-    kitdemo | kitdemo_direct) program="$PWD/build/play/gamekit/$name" ;;
-    *)
-        echo "play.sh: no program called $name (blokaz3d, hivegrid, armorclash, discdrop, skyraid, kitdemo)" >&2
-        exit 1
+case "${1:-}" in
+    kitdemo | kitdemo_direct)
+        mkdir -p "build/play/run/$1"
+        cd "build/play/run/$1"
+        exec "../../gamekit/$1" "${@:2}"
         ;;
+    *) exec build/play/launcher/gamekit-games "$@" ;;
 esac
-mkdir -p "build/play/run/$name"
-cd "build/play/run/$name"
-exec "$program" "${@:2}"

@@ -9,6 +9,7 @@
 #include "blokaz3d/Score.h"
 #include "gamekit/graph.h"
 #include "gamekit/io.h"
+#include "gamekit/usage.h"
 #include "gamekit/lib.h"
 #include "gamekit/progenv.h"
 #include "gamekit/str.h"
@@ -717,7 +718,26 @@ int Run()
 } // namespace
 } // namespace Main
 
-int main()
+namespace {
+
+constexpr const char* USAGE =
+    "Gebruik: blokaz3d [-d] [-v]\n"
+    "Blokken vallen in een put van 8 x 8 vakken en 12 lagen; vul hele vlakken om ze te laten verdwijnen.\n"
+    "  -d  twee toetsen om te testen: + tilt het blok op, . ruilt het voor een nieuw\n"
+    "  -v  een regel op de console voor elke beslissing van het spel\n"
+    "Toetsen:\n"
+    "  pijltjes        blok bewegen\n"
+    "  4/7 5/8 6/9     blok draaien om de x-as, de rechte as, de y-as\n"
+    "  0               blok laten zakken\n"
+    "  P               pauze\n"
+    "  spatie          spel starten, opnieuw spelen\n"
+    "  Q of Esc        stoppen met spelen\n";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    if (Kit::AnswerHelp(argc, argv, USAGE))
+        return 0;
     return Main::Run();
 }

@@ -4,6 +4,7 @@
 
 #include "gamekit/graph.h"
 #include "gamekit/io.h"
+#include "gamekit/usage.h"
 
 #include <cassert>
 
@@ -147,8 +148,22 @@ void Spelregels()
 
 } // namespace
 
-int main()
+namespace {
+
+constexpr const char* USAGE = "Gebruik: discdrop\n"
+                              "Vier op een rij, tegen een tweede speler of tegen de computer.\n"
+                              "Toetsen (op de console of in het venster):\n"
+                              "  1 tot 7, Enter  een schijf in die kolom laten vallen\n"
+                              "  0, Enter        de wedstrijd stoppen\n"
+                              "  menu 1 2 3 4    twee spelers, tegen de computer, spelregels, afsluiten\n"
+                              "  Enter           verder na het voorblad, de spelregels en een wedstrijd\n";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    if (Kit::AnswerHelp(argc, argv, USAGE))
+        return 0;
     Scherm_wissen();
     Voorblad();
     for (;;) {

@@ -4,12 +4,28 @@
 
 #include "gamekit/graph.h"
 #include "gamekit/io.h"
+#include "gamekit/usage.h"
 
 using Skyraid::exit2;
 using Skyraid::niveau;
 
-int main()
+namespace {
+
+constexpr const char* USAGE = "Usage: skyraid\n"
+                              "A plane raid: shoot down 80 enemy planes, then bomb the bunker.\n"
+                              "Keys:\n"
+                              "  e n h           start a mission: easy, normal, hard\n"
+                              "  Up Down         climb, dive\n"
+                              "  space           shoot\n"
+                              "  0               drop the bomb\n"
+                              "  q               end the mission; on the choice screen, leave\n";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    if (Kit::AnswerHelp(argc, argv, USAGE))
+        return 0;
     if (!Graph::Init(1, 1, 599, 599)) {
         IO::WrStr("Sorry, graphics doesn't work");
         IO::WrLn();

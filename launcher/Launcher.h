@@ -1,0 +1,87 @@
+// The launcher's parts that need no terminal: the list of games, where programs and data files are,
+// the preparation of a game's working folder, the menu keys, and starting a game as a child.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Launcher {
+
+// The folder under the player's data folder, and under share/ of an install, that holds the games.
+constexpr std::string_view PROJECT_FOLDER = "gamekit-games";
+// The player's own file in a working folder; preparing a folder never copies over it.
+constexpr std::string_view HIGH_SCORE_FILE = "highscore.dat";
+
+struct Game {
+    std::string_view name;        // The program's file name, also the name of its working folder.
+    std::string_view description; // One line for the list.
+    // Folders of data files beside the working folder, each copied into the folder of the same name.
+    // hivegrid opens "..\project\NAME.bmp", so its pictures live in a sibling folder.
+    std::span<const std::string_view> dataFolders;
+};
+
+// The five games in the order of the list.
+std::span<const Game> Games();
+
+// The game called name, or nothing.
+const Game* FindGame(std::string_view name);
+
+// Where the programs are and where their data files come from.
+struct Layout {
+    std::filesystem::path programs; // programs / name, or programs / name / name in a build tree.
+    std::filesystem::path data;     // data / folder holds the files of one data folder.
+    bool buildTree = false;         // In a build tree each program sits in a folder of its own name.
+};
+
+// The layout around the launcher's own folder: an install (bin/ beside share/gamekit-games/) or a
+// build tree (launcher/ beside run/ and the games' folders). Nothing when it is neither.
+std::optional<Layout> FindLayout(const std::filesystem::path& launcherFolder);
+
+std::filesystem::path ProgramPath(const Layout& layout, const Game& game);
+
+// The folder that holds the games' working folders: $XDG_DATA_HOME/gamekit-games, or
+// $HOME/.local/share/gamekit-games when XDG_DATA_HOME is unset, empty or not absolute (as the
+// convention asks). Nothing when neither variable gives an absolute folder.
+std::optional<std::filesystem::path> PlayerFolder(const char* xdgDataHome, const char* home);
+
+// Creates root / game.name and copies the files of each data folder of the game from layout.data into
+// root / folder, replacing earlier copies; a high-score file is never copied. Returns the working folder, or
+// nothing with a message naming what failed in error.
+std::optional<std::filesystem::path> PrepareGame(const Layout& layout, const Game& game,
+                                                 const std::filesystem::path& root, std::string& error);
+
+// ------------------------------------------------------------------------------------------------
+// Menu keys
+
+enum class Key { Up, Down, Enter, Quit, Digit, Other };
+
+struct KeyPress {
+    Key key = Key::Other;
+    int digit = 0; // 0 to 9 for Key::Digit.
+};
+
+// Reads one key from fd: a digit, Enter (CR or LF), the Up and Down arrows (also as k/j), and q (lower case
+// only: games end on Q), Esc or the end of input as Quit. An escape sequence is read whole; a lone Esc is
+// known after a short pause.
+KeyPress ReadKey(int fd);
+
+// The list entry after a key: moves the highlight within [0, count), wrapping round.
+int MoveHighlight(int highlight, int count, Key key);
+
+// ------------------------------------------------------------------------------------------------
+// Running a game
+
+// How a child ended, for the line above the list: empty when it ended normally with status 0.
+std::string DescribeEnd(std::string_view name, int waitStatus);
+
+// Starts program with arguments in folder as a child and waits for it; returns the wait status, or -1
+// with a message in error when it could not be started. SIGINT and SIGQUIT are ignored meanwhile, so
+// Ctrl-C reaches the game, not the launcher.
+int RunChild(const std::filesystem::path& program, std::span<const std::string> arguments,
+             const std::filesystem::path& folder, std::string& error);
+
+} // namespace Launcher

@@ -1,0 +1,228 @@
+// gamekit-games: without a name, a list of the five games in the terminal that starts the chosen one
+// and comes back when it ends; with a name, that game at once. Each game runs in its own working
+// folder under the player's data folder, prepared with the game's data files.
+#include "launcher/Launcher.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using Launcher::FindGame;
+using Launcher::Game;
+using Launcher::Games;
+using Launcher::Key;
+using Launcher::KeyPress;
+using Launcher::Layout;
+
+namespace {
+
+constexpr const char* USAGE = "Usage: gamekit-games [GAME [ARGUMENTS...]]\n"
+                              "Without a game: a list of the games; choose one by its number, or with\n"
+                              "the Up and Down arrows and Enter; q or Esc leaves. The list comes back\n"
+                              "when the game ends. With a game: starts it at once with the arguments.\n"
+                              "Each game runs in its own folder under $XDG_DATA_HOME/gamekit-games\n"
+                              "(default ~/.local/share/gamekit-games), where its high scores stay.\n"
+                              "Games: blokaz3d hivegrid armorclash discdrop skyraid\n";
+
+constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
+constexpr const char* REVERSE = "\x1b[7m";
+constexpr const char* NORMAL = "\x1b[0m";
+
+struct State {
+    bool terminal = false; // Standard input and output are a terminal: raw keys, a drawn list.
+    termios original{};    // The terminal's settings at start, put back for games and at the end.
+    volatile std::sig_atomic_t ending = 0; // Set by the signal handler; the menu loop then leaves.
+};
+State g;
+
+void OnEndingSignal(int)
+{
+    g.ending = 1;
+}
+
+void Say(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Complain(const std::string& text)
+{
+    std::fputs(("gamekit-games: " + text + "\n").c_str(), stderr);
+}
+
+void RawKeys()
+{
+    if (!g.terminal)
+        return;
+    termios raw = g.original;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void CookedKeys()
+{
+    if (g.terminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &g.original);
+}
+
+std::string GameNames()
+{
+    std::string names;
+    for (const Game& game : Games())
+        names += (names.empty() ? "" : ", ") + std::string(game.name);
+    return names;
+}
+
+void DrawList(int highlight, const std::string& note)
+{
+    std::string text = g.terminal ? CLEAR_SCREEN : "";
+    text += "Five keyboard games\n\n";
+    int number = 1;
+    for (const Game& game : Games()) {
+        std::string line = "  " + std::to_string(number) + "  " + std::string(game.name);
+        line.resize(18, ' ');
+        line += std::string(game.description);
+        const bool marked = g.terminal && number - 1 == highlight;
+        text += marked ? REVERSE + line + NORMAL + "\n" : line + "\n";
+        ++number;
+    }
+    text += "\nA number, or the arrows and Enter, starts a game; q leaves.\n";
+    if (!note.empty())
+        text += "\n" + note + "\n";
+    Say(text);
+}
+
+// Prepares the game's working folder under root; nothing with a message in error when that fails.
+std::optional<fs::path> Prepare(const Layout& layout, const Game& game, const fs::path& root,
+                                std::string& error)
+{
+    const fs::path program = Launcher::ProgramPath(layout, game);
+    if (access(program.c_str(), X_OK) != 0) {
+        error = "cannot find the program " + program.string();
+        return std::nullopt;
+    }
+    return Launcher::PrepareGame(layout, game, root, error);
+}
+
+int Menu(const Layout& layout, const fs::path& root)
+{
+    struct sigaction ending {};
+    ending.sa_handler = OnEndingSignal;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &ending, nullptr);
+
+    const int count = static_cast<int>(Games().size());
+    int highlight = 0;
+    std::string note;
+    bool shown = false; // Without a terminal the list is written again only when something changed.
+    while (!g.ending) {
+        if (g.terminal || !shown)
+            DrawList(highlight, note);
+        shown = true;
+        RawKeys();
+        const KeyPress press = Launcher::ReadKey(STDIN_FILENO);
+        CookedKeys();
+        if (g.ending || press.key == Key::Quit)
+            break;
+        int chosen = -1;
+        if (press.key == Key::Enter)
+            chosen = highlight;
+        else if (press.key == Key::Digit && press.digit >= 1 && press.digit <= count)
+            chosen = press.digit - 1;
+        highlight = chosen >= 0 ? chosen : Launcher::MoveHighlight(highlight, count, press.key);
+        note.clear();
+        if (chosen < 0)
+            continue;
+
+        const Game& game = Games()[static_cast<std::size_t>(chosen)];
+        shown = false;
+        std::string error;
+        const std::optional<fs::path> folder = Prepare(layout, game, root, error);
+        if (!folder) {
+            note = "Cannot start " + std::string(game.name) + ": " + error;
+            continue;
+        }
+        Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
+            " in " + folder->string() + "\n");
+        const int status = Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, *folder, error);
+        note = status == -1 ? "Cannot start " + std::string(game.name) + ": " + error
+                            : Launcher::DescribeEnd(game.name, status);
+        // Keys typed for the game that it never read are not choices in the list.
+        if (g.terminal)
+            tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    if (g.terminal)
+        Say("\n");
+    return 0;
+}
+
+// Starts the game in place of the launcher, so its exit status is the launcher's.
+int StartDirectly(const Layout& layout, const fs::path& root, const Game& game,
+                  std::vector<std::string> arguments)
+{
+    std::string error;
+    const std::optional<fs::path> folder = Prepare(layout, game, root, error);
+    if (!folder) {
+        Complain(error);
+        return 1;
+    }
+    if (chdir(folder->c_str()) != 0) {
+        Complain("cannot enter " + folder->string());
+        return 1;
+    }
+    const std::string program = Launcher::ProgramPath(layout, game).string();
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& word : arguments)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    Complain("cannot start " + program);
+    return 127;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const std::optional<Layout> layout = ec ? std::nullopt : Launcher::FindLayout(self.parent_path());
+    if (!layout) {
+        Complain("cannot find the games beside " +
+                 (ec ? std::string("this program") : self.parent_path().string()));
+        return 1;
+    }
+    const std::optional<fs::path> root =
+        Launcher::PlayerFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!root) {
+        Complain("neither XDG_DATA_HOME nor HOME names a folder for the games' files");
+        return 1;
+    }
+    if (!words.empty()) {
+        const Game* game = FindGame(words[0]);
+        if (game == nullptr) {
+            Complain("no game called " + words[0] + " (" + GameNames() + ")");
+            return 2;
+        }
+        return StartDirectly(*layout, *root, *game, {words.begin() + 1, words.end()});
+    }
+    g.terminal =
+        isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && tcgetattr(STDIN_FILENO, &g.original) == 0;
+    return Menu(*layout, *root);
+}
