@@ -5,6 +5,7 @@
 // same way, so games between two levels begin with OPENING_PLIES random discs; games against the
 // random player begin from the empty board.
 #include "discdrop/discdrop.h"
+#include "gamekit/graph.h"
 
 #include <benchmark/benchmark.h>
 
@@ -180,6 +181,25 @@ void BM_Computer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Computer)->DenseRange(1, 3);
+
+// A disc falling two rows into column 3: its drawing, the erase behind it and the label drawn again,
+// with the two 30 ms pauses between the rows taken off the time.
+void BM_FallingDiscRow(benchmark::State& state)
+{
+    static const bool opened = Graph::Init(0, 0, 640, 480);
+    if (!opened) {
+        state.SkipWithError("no window");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Teken(1, 3, ROWS - 1);
+        const std::chrono::duration<double> spent = Clock::now() - start;
+        state.SetIterationTime(spent.count() - 0.060);
+    }
+}
+BENCHMARK(BM_FallingDiscRow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

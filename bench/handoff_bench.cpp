@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
@@ -54,6 +55,31 @@ void BM_GraphSmallFilledRectangle(benchmark::State& state)
     GraphTesting::CopyPicture();
 }
 BENCHMARK(BM_GraphSmallFilledRectangle)->Iterations(CALLS)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The plane raid's explosion: 1440 small filled rectangles right after a pause long enough for the
+// drawing thread to have gone to sleep, until all are drawn.
+void BM_BurstAfterPause(benchmark::State& state)
+{
+    EnsureWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        GraphTesting::CopyPicture();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+        for (std::int32_t i = 0; i < 1440; ++i) {
+            const std::int32_t x = 300 + (i % 45) * 2, y = 300 + (i / 45) * 2;
+            Graph::Rectangle(x, y, x + 2, y + 2, static_cast<std::uint32_t>(i % 20), true);
+        }
+#if GAMEKIT_DIRECT_DRAW
+        Graph::Rectangle(0, 0, 0, 0, 0, false);
+#else
+        Graph::Image image = 0; // Returns once everything before it is drawn.
+        Graph::GetImage(0, 0, 0, 0, image);
+        Graph::DelImage(image);
+#endif
+    }
+}
+BENCHMARK(BM_BurstAfterPause)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 // The same protocol as the kit's handoff, with events made of a mutex and condition variables.
 class CvEvent {

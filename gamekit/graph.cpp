@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -419,6 +420,23 @@ void RunCommand(GraphCommand& c)
 // ---------------------------------------------------------------------------------------------------
 // Section: Handoff and drawing thread
 
+// After a sleep the scheduler likes to wake the drawing thread on the processor of the game thread
+// that woke it; the two then take turns on one processor at a few microseconds a command, while
+// other processors idle, and they stay there. Stepping onto another allowed processor ends that.
+void LeaveTheGamesProcessor()
+{
+    const int here = sched_getcpu();
+    if (here < 0 || here != g.gamePresence.cpu.load(std::memory_order_relaxed))
+        return;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(here, &others);
+    if (sched_setaffinity(0, sizeof others, &others) == 0)
+        sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 void DrawerMain()
 {
     // Above normal priority so that queued drawing keeps up with the game; only allowed where the
@@ -431,11 +449,12 @@ void DrawerMain()
     Kit::PublishCpu(g.drawerPresence);
     g.drawnUnshown.reserve(MAX_DIRTY_RECTS);
     for (;;) {
-        g.commandDone.Set();
+        g.commandDone.Set(&g.gamePresence);
         g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence, FlushDrawn);
         g.commandPosted.Reset();
         if (g.stopDrawer.load(std::memory_order_acquire))
             break;
+        LeaveTheGamesProcessor();
         RunCommand(g.record);
     }
     g.drawerAlive.store(false, std::memory_order_release);
@@ -467,7 +486,10 @@ void EndCommand()
             return;
         g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
                                std::memory_order_relaxed);
-        g.commandPosted.Set();
+        // The drawing thread spins for the next command only while it knows the game runs on
+        // another processor; a game that never has to wait would otherwise never say where it runs.
+        Kit::PublishCpu(g.gamePresence);
+        g.commandPosted.Set(&g.drawerPresence);
     } else {
         g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
                                std::memory_order_relaxed);
@@ -499,7 +521,7 @@ void StopDrawer()
         g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
         g.commandDone.Reset();
         g.stopDrawer.store(true, std::memory_order_release);
-        g.commandPosted.Set();
+        g.commandPosted.Set(&g.drawerPresence);
         g.drawer.join();
         g.drawerRunning = false;
     }

@@ -53,13 +53,16 @@ void PublishCpu(ThreadPresence& presence)
     presence.cpu.store(sched_getcpu(), std::memory_order_relaxed);
 }
 
-void ManualResetEvent::Set()
+void ManualResetEvent::Set(ThreadPresence* woken)
 {
     state.store(1, std::memory_order_seq_cst);
     // Paired with the sleeper count raised before re-checking state: either the sleeper sees the
     // event set, or we see the sleeper and wake it.
-    if (sleepers.load(std::memory_order_seq_cst) != 0)
+    if (sleepers.load(std::memory_order_seq_cst) != 0) {
+        if (woken != nullptr)
+            woken->awake.store(true, std::memory_order_relaxed);
         FutexWakeAll(&state);
+    }
 }
 
 void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self, void (*beforeSleep)())

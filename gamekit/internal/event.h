@@ -15,7 +15,11 @@ struct ThreadPresence {
 
 class ManualResetEvent {
 public:
-    void Set();
+    // Sets the event. woken, when given, is the presence of the thread that waits for this event:
+    // if it sleeps it is marked awake at once, so that its answer is awaited with a spin rather
+    // than with a second sleep (after an idle pause both threads would otherwise keep waking each
+    // other through the kernel, command after command).
+    void Set(ThreadPresence* woken = nullptr);
     void Reset() { state.store(0, std::memory_order_relaxed); }
     bool IsSet() const { return state.load(std::memory_order_acquire) != 0; }
 

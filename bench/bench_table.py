@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Prints the speed table from one run's results: each figure with its median and spread, its goal,
+and whether the goal holds. Goals that compare with references use the references of the same run.
+
+Usage: bench_table.py RESULTS_DIR   (the benchmark JSON files and probe.json the runner wrote)"""
+import json
+import math
+import os
+import statistics
+import sys
+
+TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_benchmarks(path):
+    """Figures of one benchmark program: run name -> (median, spread) in ns of real time."""
+    with open(path) as f:
+        data = json.load(f)
+    runs, aggregates = {}, {}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        scale = TO_NS[b.get("time_unit", "ns")]
+        name = b.get("run_name", b["name"])
+        if b.get("run_type") == "aggregate":
+            aggregates.setdefault(name, {})[b["aggregate_name"]] = b["real_time"] * scale
+        else:
+            runs.setdefault(name, []).append(b["real_time"] * scale)
+    figures = {}
+    for name, values in runs.items():
+        figures[name] = summarise(values)
+    for name, agg in aggregates.items():
+        if "median" in agg:
+            figures[name] = (agg["median"], agg.get("stddev", 0.0))
+    return figures
+
+
+def summarise(values):
+    values = [v for v in values if not math.isnan(v)]
+    if not values:
+        return (math.nan, math.nan)
+    return (statistics.median(values), statistics.pstdev(values) if len(values) > 1 else 0.0)
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    if not ordered:
+        return math.nan
+    k = min(len(ordered) - 1, max(0, math.ceil(p / 100.0 * len(ordered)) - 1))
+    return ordered[k]
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, value, spread, unit, goal_text, holds):
+        self.rows.append((figure, value, spread, unit, goal_text, holds))
+
+    def show(self):
+        header = ("figure", "median", "spread", "goal", "holds")
+        lines = []
+        for figure, value, spread, unit, goal, holds in self.rows:
+            shown = "missing" if value is None or math.isnan(value) else f"{format_value(value)} {unit}"
+            spread_text = "" if spread is None or math.isnan(spread) else f"±{format_value(spread)}"
+            holds_text = "-" if holds is None else ("yes" if holds else "NO")
+            lines.append((figure, shown, spread_text, goal, holds_text))
+        widths = [max(len(str(row[i])) for row in [header] + lines) for i in range(5)]
+        fmt = "| " + " | ".join("{:<%d}" % w for w in widths) + " |"
+        print(fmt.format(*header))
+        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+        for row in lines:
+            print(fmt.format(*row))
+        judged = [r for r in self.rows if r[5] is not None]
+        held = sum(1 for r in judged if r[5])
+        print(f"\n{held} of {len(judged)} goals hold.")
+        return held == len(judged)
+
+
+def format_value(v):
+    if v == 0:
+        return "0"
+    if abs(v) >= 100:
+        return f"{v:.0f}"
+    if abs(v) >= 10:
+        return f"{v:.1f}"
+    if abs(v) >= 1:
+        return f"{v:.2f}"
+    return f"{v:.3f}"
+
+
+def main():
+    results = sys.argv[1]
+
+    def bench(file):
+        path = os.path.join(results, file)
+        return load_benchmarks(path) if os.path.exists(path) else {}
+
+    def get(figures, name):
+        return figures.get(name, (math.nan, math.nan))
+
+    t = Table()
+    nan = math.nan
+
+    # The handoff.
+    first, second, pinned = bench("handoff.json"), bench("handoff_direct.json"), bench("handoff_pinned.json")
+    plot_name = "BM_GraphPlot/iterations:100000/repeats:9"
+    rect_name = "BM_GraphSmallFilledRectangle/iterations:100000/repeats:9"
+    mutex_name = "BM_ReferenceMutexHandoff/iterations:100000/repeats:9"
+    ping_name = "BM_ReferencePingPong/iterations:100000/repeats:9"
+    plot, plot_s = get(first, plot_name)
+    mutex, mutex_s = get(first, mutex_name)
+    ping, ping_s = get(first, ping_name)
+    t.add("handoff: 1-pixel drawing call, first build", plot, plot_s, "ns",
+          f"<= 2 x ping-pong ({format_value(2 * ping)} ns) and <= mutex/10 ({format_value(mutex / 10)} ns)",
+          plot <= 2 * ping and plot <= mutex / 10)
+    v, s = get(first, rect_name)
+    t.add("handoff: 5x5 filled rectangle call, first build", v, s, "ns", "(figure)", None)
+    v, s = get(second, plot_name)
+    t.add("handoff: 1-pixel drawing call, second build", v, s, "ns", "(figure)", None)
+    t.add("reference: mutex + 2 condition variables", mutex, mutex_s, "ns", "(reference)", None)
+    t.add("reference: cache-line ping-pong (floor)", ping, ping_s, "ns", "(reference)", None)
+    pplot, pplot_s = get(pinned, plot_name)
+    pmutex, pmutex_s = get(pinned, mutex_name)
+    t.add("handoff on one CPU: 1-pixel call, first build", pplot, pplot_s, "ns",
+          f"<= mutex reference on one CPU ({format_value(pmutex)} ns)", pplot <= pmutex)
+    t.add("reference on one CPU: mutex + 2 condition variables", pmutex, pmutex_s, "ns", "(reference)", None)
+    v, s = get(first, "BM_BurstAfterPause")
+    t.add("burst: 1440 small filled rectangles after a pause", v / 1e6, s / 1e6, "ms",
+          "< 3 ms (plane-raid explosion)", v / 1e6 < 3)
+
+    # The rasterizer beside the reference library.
+    ref = bench("raster_reference.json")
+    for label, ours, theirs in [("3x3 filled rectangle", "OursRectangle/3", "TheirsRectangle/3"),
+                                ("20x20 filled rectangle", "OursRectangle/20", "TheirsRectangle/20"),
+                                ("whole-picture filled rectangle", "OursRectangle/1024", "TheirsRectangle/1024"),
+                                ("filled hexagon, side 18", "OursHexagon", "TheirsHexagon"),
+                                ("filled disc, radius 45", "OursDisc", "TheirsDisc"),
+                                ("300-character text", "OursText", "TheirsText")]:
+        o, os_ = get(ref, ours)
+        th, _ = get(ref, theirs)
+        t.add(f"raster: {label}", o, os_, "ns", f"<= pixman ({format_value(th)} ns)", o <= th)
+    raster = bench("raster.json")
+    line, line_s = get(raster, "BM_Line100")
+    per_second = 1e9 / line if line > 0 else nan
+    t.add("raster: 1-pixel line of 100 pixels", per_second / 1e6, (line_s / line) * per_second / 1e6
+          if line > 0 else nan, "M/s", ">= 3 M/s", per_second >= 3e6)
+
+    # The heaviest frames, through the first build.
+    frames = [("blokaz3d.json", "BM_RedrawAfterKey/0/1", "blokaz3d: redraw after a key (64-cube block)", 1.0),
+              ("blokaz3d.json", "BM_RedrawAfterKey/1/1", "blokaz3d: redraw after a key, pit full", 1.0),
+              ("blokaz3d.json", "BM_FullPitRender", "blokaz3d: full pit render (768 cubes)", 1.0),
+              ("hivegrid.json", "BM_MarkedCell", "hivegrid: a marked bee cell", 5.0),
+              ("hivegrid.json", "BM_WholeBoard", "hivegrid: whole professional board", 5.0),
+              ("armorclash.json", "BM_BattleFrame", "armorclash: one battle frame", 5.0),
+              ("skyraid.json", "BM_MissionFrame", "skyraid: one mission frame", 4.0),
+              ("skyraid.json", "BM_TekenExplosie/manual_time", "skyraid: explosion (1440 cells + erase)", 4.0),
+              ("discdrop.json", "BM_FallingDiscRow/manual_time", "discdrop: one falling disc row", 3.0)]
+    for file, name, label, goal in frames:
+        v, s = get(bench(file), name)
+        t.add(label, v / 1e6, s / 1e6, "ms", f"< {format_value(goal)} ms", v / 1e6 < goal)
+    v, s = get(bench("present.json"), "BM_PresentRect/160")
+    t.add("window: copy of a 160x160 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "< 0.1 ms", v / 1e6 < 0.1)
+    v, s = get(bench("present.json"), "BM_PresentRect/760")
+    t.add("window: copy of a 760x760 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "(figure)", None)
+
+    # The games as programs.
+    probe_path = os.path.join(results, "probe.json")
+    probe = json.load(open(probe_path)) if os.path.exists(probe_path) else {}
+    games = ["blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"]
+    for g in games:
+        v, s = summarise(probe.get(f"idle_{g}", []))
+        t.add(f"{g}: CPU waiting at its intro, 10 s", v, s, "%", "< 1 %", v < 1)
+    v, s = summarise(probe.get("idle_blokaz3d-loop", []))
+    t.add("blokaz3d: CPU of the game loop, 10 s", v, s, "%", "< 5 %", v < 5)
+    keys = probe.get("key_to_picture", [])
+    med, spread = summarise(keys)
+    t.add("blokaz3d: key to picture, median", med, spread, "ms", "< 15 ms", med < 15)
+    p99 = percentile(keys, 99)
+    t.add("blokaz3d: key to picture, 99th percentile", p99, None, "ms", "< 30 ms", p99 < 30)
+    for g in games:
+        v, s = summarise(probe.get(f"memory_{g}", []))
+        t.add(f"{g}: peak resident memory, headless", v, s, "MB", "< 40 MB", v < 40)
+    for g in games:
+        v, s = summarise(probe.get(f"start_{g}", []))
+        t.add(f"{g}: start to first picture", v, s, "ms", "< 300 ms", v < 300)
+
+    sys.exit(0 if t.show() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Measures the games as programs: processor use while they wait, peak memory, time to the first
+picture and, for blokaz3d, the time from a key on its terminal to the changed picture on the screen.
+
+Each game runs on a pseudo-terminal in its working folder under the build tree. Pictures are read
+back from a virtual X server this script starts itself. Prints one JSON object of figures."""
+import ctypes
+import json
+import os
+import pty
+import select
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+GAMES = ["blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"]
+# Seconds to let each game reach the place where it waits for a key (hivegrid's title runs ~10 s).
+SETTLE = {"blokaz3d": 3, "hivegrid": 14, "armorclash": 4, "discdrop": 3, "skyraid": 4}
+
+
+class Game:
+    """One game on its own pseudo-terminal; its output is read and dropped so it never blocks."""
+
+    def __init__(self, build, name, display=None, args=()):
+        self.master, slave = pty.openpty()
+        env = dict(os.environ)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        if display is None:
+            env["SDL_VIDEODRIVER"] = "dummy"
+            env.pop("DISPLAY", None)
+        else:
+            env.pop("SDL_VIDEODRIVER", None)
+            env["DISPLAY"] = display
+        cwd = os.path.join(build, "run", name)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(build, name, name), *args], stdin=slave, stdout=slave,
+                                        stderr=slave, cwd=cwd, env=env, start_new_session=True)
+        os.close(slave)
+        self.output = bytearray()
+        self.reader = threading.Thread(target=self._drain, daemon=True)
+        self.reader.start()
+
+    def _drain(self):
+        while True:
+            try:
+                ready, _, _ = select.select([self.master], [], [], 0.2)
+                if ready:
+                    data = os.read(self.master, 65536)
+                    if not data:
+                        return
+                    self.output += data[-4096:]
+            except OSError:
+                return
+            if self.process.poll() is not None:
+                return
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+
+    def peak_rss_mb(self):
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+        return float("nan")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(3)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+
+class XServer:
+    """A virtual X server of our own, and pictures read back from its windows."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        # Windows come and go while we look; an X error must not end the script.
+        self.handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        self.x.XSetErrorHandler(self.handler)
+        self.dpy = self.x.XOpenDisplay(self.display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open " + self.display)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def windows(self):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, self.root, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(n)):
+            return []
+        found = [children[i] for i in range(n.value)]
+        if children:
+            self.x.XFree(children)
+        return found
+
+    def size(self, window):
+        root = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        w, h, b, d = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not self.x.XGetGeometry(self.dpy, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                   ctypes.byref(w), ctypes.byref(h), ctypes.byref(b), ctypes.byref(d)):
+            return (0, 0)
+        return (w.value, h.value)
+
+    def grab(self, window, width, height):
+        """The window's pixels as bytes, or None while it cannot be read (not mapped yet)."""
+        image = self.x.XGetImage(self.dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        data = ctypes.c_void_p.from_address(image + 16).value
+        stride = ctypes.c_int.from_address(image + 44).value
+        pixels = ctypes.string_at(data, stride * height)
+        self.x.XFree(data)
+        self.x.XFree(image)
+        return pixels
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait()
+
+
+def game_window(xs, known, game, limit=5.0):
+    """The window the game opened: a new top-level window of some size. None when none came."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end and game.alive():
+        for w in xs.windows():
+            if w not in known:
+                width, height = xs.size(w)
+                if width > 100 and height > 100:
+                    return w, width, height
+        time.sleep(0.002)
+    return None
+
+
+def first_picture_ms(build, xs, name):
+    """From the program's start to the first time its window shows anything but black."""
+    known = set(xs.windows())
+    game = Game(build, name, xs.display)
+    try:
+        found = game_window(xs, known, game)
+        if found is None:
+            return float("nan")
+        window, width, height = found
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            pixels = xs.grab(window, width, height)
+            now = time.monotonic()
+            if pixels is not None and pixels.count(0) != len(pixels):
+                return (now - game.started) * 1000
+            time.sleep(0.001)
+        return float("nan")
+    finally:
+        game.stop()
+
+
+def key_to_picture(build, xs, trials):
+    """blokaz3d: an arrow key moves the block; time until the window shows the move (ms)."""
+    known = set(xs.windows())
+    game = Game(build, "blokaz3d", xs.display)
+    times = []
+    try:
+        found = game_window(xs, known, game)
+        if found is None:
+            return times
+        window, width, height = found
+        time.sleep(SETTLE["blokaz3d"])
+        game.send(b" ")
+        time.sleep(1.0)
+        for i in range(trials):
+            before = xs.grab(window, width, height)
+            game.send(b"\x1b[C" if i % 2 == 0 else b"\x1b[D")
+            start = time.monotonic()
+            while True:
+                now = time.monotonic()
+                if xs.grab(window, width, height) != before:
+                    times.append((now - start) * 1000)
+                    break
+                if now - start > 0.25:  # No change seen: counted as a late picture.
+                    times.append(250.0)
+                    break
+            time.sleep(0.04 + 0.001 * (i % 7))
+    finally:
+        game.stop()
+    return times
+
+
+def idle_and_memory(build, display, seconds):
+    """Processor use of every game waiting at its intro, and of blokaz3d's running game loop, all at
+    once; and each one's peak resident memory."""
+    games = {name: Game(build, name, display) for name in GAMES}
+    games["blokaz3d-loop"] = Game(build, "blokaz3d", display)
+    try:
+        time.sleep(max(SETTLE.values()))
+        games["blokaz3d-loop"].send(b" ")
+        time.sleep(1.0)
+        start = {name: g.cpu_seconds() for name, g in games.items() if g.alive()}
+        began = time.monotonic()
+        time.sleep(seconds)
+        spent = time.monotonic() - began
+        result = {}
+        for name, g in games.items():
+            if name in start and g.alive():
+                result[name] = {"cpu_percent": 100.0 * (g.cpu_seconds() - start[name]) / spent,
+                                "peak_rss_mb": g.peak_rss_mb()}
+        return result
+    finally:
+        for g in games.values():
+            g.stop()
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
+    figures = {}
+    headless = idle_and_memory(build, None, 3.0)
+    for name in GAMES:
+        if name in headless:
+            figures[f"memory_{name}"] = [headless[name]["peak_rss_mb"]]
+    xs = XServer()
+    try:
+        quiet = idle_and_memory(build, xs.display, seconds)
+        for name, values in quiet.items():
+            figures[f"idle_{name}"] = [values["cpu_percent"]]
+        for name in GAMES:
+            figures[f"start_{name}"] = [first_picture_ms(build, xs, name) for _ in range(5)]
+        figures["key_to_picture"] = key_to_picture(build, xs, 200)
+    finally:
+        xs.stop()
+    json.dump(figures, sys.stdout)
+    print()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
+# its median and spread, its goal, and whether it holds. References are measured in the same run.
+# Usage: tools/bench.sh [build-dir]   (takes a few minutes; needs Xvfb and libpixman-1-dev)
+# Exit status 0 when every goal holds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/bench}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAMEKIT_BENCH=ON -DGAMEKIT_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+results="$build/results"
+rm -rf "$results"
+mkdir -p "$results"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# run NAME PROGRAM [ARGS]: one benchmark program, its figures as JSON, its own output in a log.
+run() {
+    local name="$1"
+    shift
+    echo "bench: $name" >&2
+    "$@" --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.log" 2>&1 ||
+        echo "bench: $name failed, see $results/$name.log" >&2
+}
+reps=--benchmark_repetitions=5
+run handoff "$build/bench/bench_handoff"
+run handoff_direct "$build/bench/bench_handoff_direct"
+run handoff_pinned taskset -c 0 "$build/bench/bench_handoff" --benchmark_filter='Plot|Mutex'
+run raster "$build/bench/bench_raster" $reps
+run raster_reference "$build/bench/bench_raster_reference" $reps
+run blokaz3d "$build/blokaz3d/bench_blokaz3d" $reps
+run hivegrid "$build/hivegrid/bench_hivegrid" $reps
+run armorclash "$build/armorclash/bench_armorclash" $reps
+run skyraid "$build/skyraid/bench_skyraid" $reps
+run discdrop "$build/discdrop/bench_discdrop" $reps --benchmark_filter=Fall
+
+# The window copy and the games as programs need a real X server; the probe starts its own.
+echo "bench: window copy (Xvfb)" >&2
+env -u SDL_VIDEODRIVER xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_present" $reps \
+    --benchmark_out="$results/present.json" --benchmark_out_format=json >"$results/present.log" 2>&1 ||
+    echo "bench: window copy failed, see $results/present.log" >&2
+echo "bench: the games as programs (about a minute)" >&2
+python3 bench/game_probe.py "$build" 10 >"$results/probe.json" 2>"$results/probe.log" ||
+    echo "bench: probe failed, see $results/probe.log" >&2
+
+python3 bench/bench_table.py "$results"
