@@ -25,3 +25,12 @@ for variant in "${variants[@]}"; do
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 done
+
+# Short forms of the fuzzing and the soak (the long ones: tools/fuzz.sh 3600, tools/soak.sh 600).
+if [[ "${1:-}" != "--quick" ]]; then
+    echo "=== fuzzing, 20 s a target"
+    tools/fuzz.sh 20
+    echo "=== soak, 20 s a game (address and UB sanitizers; one first-build game under ThreadSanitizer)"
+    tools/soak.sh 20 address
+    tools/soak.sh 20 thread blokaz3d
+fi

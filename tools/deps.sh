@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-# Usage: tools/deps.sh [--tests] [--bench]
+# Usage: tools/deps.sh [--tests] [--bench] [--fuzz]
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 for option in "$@"; do
     case "$option" in
-        --tests) packages+=(libgtest-dev libgmock-dev libx11-dev xvfb xauth) ;;
+        --tests) packages+=(libgtest-dev libgmock-dev libx11-dev xvfb xauth python3) ;;
         --bench) packages+=(libbenchmark-dev libpixman-1-dev) ;;
+        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done

@@ -99,6 +99,13 @@ bool LoadWave(const char* path, Sound& sound, std::string& error)
         error = std::string("\"") + path + "\" is not a valid wave file: it is empty";
         return false;
     }
+    // SDL also takes a file that lacks its RIFF header and then trusts a data chunk's size however
+    // large (a damaged file had it ask for 4 GB); every wave file the games play has the header.
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        error = std::string("\"") + path + "\" is not a valid wave file: it has no RIFF WAVE header";
+        return false;
+    }
     if (!DataChunkFits(bytes)) {
         error = std::string("\"") + path + "\" is not a valid wave file: its sound data is cut off";
         return false;

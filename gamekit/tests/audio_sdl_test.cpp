@@ -93,6 +93,13 @@ TEST_F(Audio, BadFilesAreRefusedWithAReason)
     std::vector<std::uint8_t> noData = ToneWave(0);
     std::vector<std::uint8_t> badFormat = good;
     badFormat[20] = 0x77; // An unknown encoding.
+    // Found by fuzzing: without its RIFF header, a data chunk claiming 4 GB had SDL allocate it.
+    std::vector<std::uint8_t> headerless(good.begin() + 8, good.begin() + 44);
+    headerless[32] = 0x2B;
+    headerless[33] = 0x00;
+    headerless[34] = 0x10;
+    headerless[35] = 0xFF;
+    headerless.insert(headerless.end(), 30, 0x10);
     struct Case {
         const char* what;
         std::string path;
@@ -106,6 +113,7 @@ TEST_F(Audio, BadFilesAreRefusedWithAReason)
         {"empty file", Write("empty.wav", {}), "not a valid wave"},
         {"no samples", Write("nodata.wav", noData), ""},
         {"unknown encoding", Write("format.wav", badFormat), "not a valid wave"},
+        {"no RIFF header, a vast data size", Write("headerless.wav", headerless), "not a valid wave"},
         {"a folder", dir.string(), ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,233 @@
+// The high-score table outlives the game: the program killed at moments spread around its save, a
+// full disk and a read-only folder each leave a whole table (the old one or the new one).
+#include "blokaz3d/HighScore.h"
+#include "blokaz3d/Util.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+
+#ifndef BLOKAZ3D_PROGRAM
+#error "BLOKAZ3D_PROGRAM must name the game"
+#endif
+#ifndef BLOKAZ3D_DATA_DIR
+#error "BLOKAZ3D_DATA_DIR must name the committed data folder"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool ChecksumHolds(const std::string& file)
+{
+    return file.size() == HighScore::FILE_SIZE &&
+           Util::StrLeToCard({file[240], file[241], file[242], file[243]}) ==
+               HighScore::Checksum16(std::string_view(file).substr(0, HighScore::RECORDS_SIZE));
+}
+
+std::string NameAt(const std::string& file, std::size_t entry)
+{
+    const std::string raw = file.substr(HighScore::RECORD_SIZE * entry, HighScore::STORED_NAME);
+    return raw.substr(0, raw.find('\0'));
+}
+
+class Folder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = fs::current_path();
+        folder = fs::temp_directory_path() / ("blokaz3d-survive-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        fs::current_path(home);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+    }
+    fs::path home;
+    fs::path folder;
+};
+
+// Starts the game on piped keys in the folder; its standard output comes back through out.
+pid_t StartGame(const fs::path& folder, int& in, int& out)
+{
+    int keys[2], lines[2];
+    if (pipe(keys) != 0 || pipe(lines) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(keys[0], STDIN_FILENO);
+        dup2(lines[1], STDOUT_FILENO);
+        close(keys[0]);
+        close(keys[1]);
+        close(lines[0]);
+        close(lines[1]);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("GAMEKIT_SNAPSHOT_DIR");
+        char* argv[] = {const_cast<char*>(BLOKAZ3D_PROGRAM), const_cast<char*>("-v"), nullptr};
+        execv(BLOKAZ3D_PROGRAM, argv);
+        _exit(127);
+    }
+    close(keys[0]);
+    close(lines[1]);
+    in = keys[1];
+    out = lines[0];
+    return child;
+}
+
+// Reads the game's output until text appears; false when the game ends or time runs out first.
+bool WaitFor(int out, const std::string& text, std::string& seen)
+{
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    char buffer[4096];
+    while (seen.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd p{out, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            return false;
+        const ssize_t n = read(out, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The table starts as ten empty entries, so the score 0 of a game quit at once enters it; each round
+// types a name of its own and kills the game after the Enter that saves it: as soon as the save has
+// begun, a random moment after the Enter, or just after the save has ended.
+TEST_F(Folder, GameKilledWhileSavingLeavesTheOldOrTheNewTable)
+{
+    fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
+    std::string zeros(HighScore::RECORDS_SIZE, '\0');
+    WriteFile(folder / "highscore.dat", zeros + std::string("\xDC\xFE\0\0", 4));
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> delayUs(0, 6000);
+    int keptOld = 0;
+    int gotNew = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string before = ReadFile(folder / "highscore.dat");
+        const std::string name = "Ronde " + std::to_string(round);
+        int in = -1, out = -1;
+        const pid_t child = StartGame(folder, in, out);
+        ASSERT_GT(child, 0);
+        std::string seen;
+        const std::string start = " q";
+        ASSERT_EQ(write(in, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        const bool atName = WaitFor(out, "Launching Outro", seen);
+        const std::string typed = name + "\r";
+        const bool written = write(in, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+        const fs::path temp = folder / std::string(HighScore::TEMP_FILE_NAME);
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        if (round % 3 == 0) {
+            // Into the save itself: the moment its temporary file appears, or the file changes.
+            while (!fs::exists(temp) && ReadFile(folder / "highscore.dat") == before && Clock::now() < end) {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random) / 20));
+        } else if (round % 3 == 1) {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        } else {
+            // Just after the save, however slow the machine: the new table must be whole.
+            while (ReadFile(folder / "highscore.dat") == before && Clock::now() < end) {
+            }
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(in);
+        close(out);
+        ASSERT_TRUE(atName && written) << seen;
+
+        const std::string after = ReadFile(folder / "highscore.dat");
+        if (after == before) {
+            ++keptOld;
+            continue;
+        }
+        ++gotNew;
+        ASSERT_TRUE(ChecksumHolds(after)) << "a damaged table was left";
+        EXPECT_EQ(NameAt(after, 0), name + "_") << "the entry keeps its cursor";
+        EXPECT_EQ(after.substr(HighScore::RECORD_SIZE, HighScore::RECORD_SIZE * 9),
+                  before.substr(0, HighScore::RECORD_SIZE * 9))
+            << "the old entries move down by one";
+    }
+    EXPECT_GE(gotNew, 10) << "every third kill waits for the save to end";
+    std::cout << "kills survived: " << keptOld + gotNew << " (old table " << keptOld << ", new " << gotNew
+              << ")\n";
+}
+
+// A save that cannot be completed leaves the file as it was and the new entry in memory.
+TEST_F(Folder, SaveThatCannotCompleteKeepsTheOldTable)
+{
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& folder);
+        bool needsUser; // Permissions do not hold back root.
+    };
+    const Case cases[] = {
+        {"a full disk",
+         [](const fs::path& f) {
+             fs::create_symlink("/dev/full", f / std::string(HighScore::TEMP_FILE_NAME));
+         },
+         false},
+        {"a read-only folder",
+         [](const fs::path& f) {
+             fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUser && root) {
+            std::cout << "skipped as root: " << c.what << "\n";
+            continue;
+        }
+        fs::current_path(folder);
+        HighScore::InitScore();
+        ASSERT_TRUE(HighScore::PutScore());
+        const std::string before = ReadFile("highscore.dat");
+        c.prepare(folder);
+        HighScore::AddScore(HighScore::MakeName("Vol"), 9999);
+        EXPECT_FALSE(HighScore::PutScore());
+        EXPECT_EQ(ReadFile("highscore.dat"), before);
+        EXPECT_EQ(HighScore::NameText(HighScore::HighScore[0].Name), "Vol");
+        HighScore::GetScore();
+        EXPECT_EQ(HighScore::HighScore[0].Score, 5370u) << "the old table loads back";
+        fs::current_path(home);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+    }
+}
+
+} // namespace

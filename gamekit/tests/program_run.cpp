@@ -1,0 +1,87 @@
+#include "gamekit/tests/program_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ProgramRun {
+
+Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
+              const std::filesystem::path& snapshots)
+{
+    Started s;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return s;
+    s.start = std::chrono::steady_clock::now();
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (snapshots.empty())
+            unsetenv("GAMEKIT_SNAPSHOT_DIR");
+        else
+            setenv("GAMEKIT_SNAPSHOT_DIR", snapshots.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The keys are few: they fit in the pipe, so writing them all now cannot block.
+    const bool written = write(in[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    close(in[1]);
+    s.output = out[0];
+    if (!written) {
+        kill(s.pid, SIGKILL);
+        waitpid(s.pid, nullptr, 0);
+        close(s.output);
+        s = {};
+    }
+    return s;
+}
+
+Result Finish(const Started& s, std::chrono::seconds limit)
+{
+    Result r;
+    if (s.pid <= 0)
+        return r;
+    const auto deadline = s.start + limit;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{s.output, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        const ssize_t n = read(s.output, buffer, sizeof buffer);
+        if (n <= 0) {
+            r.ended = true;
+            break;
+        }
+        r.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(s.output);
+    if (!r.ended)
+        kill(s.pid, SIGKILL);
+    waitpid(s.pid, &r.status, 0);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
+    return r;
+}
+
+bool EndedCleanly(const Result& r)
+{
+    return r.ended && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+}
+
+} // namespace ProgramRun

@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Plays a game headless in a pseudo-terminal of its own, with random keys, and checks that it never
+crashes, never stops answering, reports no sanitizer fault or leak, and leaves the terminal exactly as
+it found it. A second mode ends the game by signals and a crash instead.
+
+  soak.py soak GAME PROGRAM RUNDIR SECONDS [SEED]
+  soak.py signals GAME PROGRAM RUNDIR
+
+Each run starts the program in a copy of RUNDIR (its data files), so a run cannot damage them."""
+
+import errno
+import fcntl
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+# The longest a game may go without showing anything new (terminal output or a changed picture)
+# while keys keep coming. Every game's longest designed pause (title animations, the final pages)
+# is well below it, even under a sanitizer.
+HANG_SECONDS = 20.0
+SNAPSHOT_EVERY = 2.0
+START_SECONDS = 45.0  # From exec to raw mode (after a title animation), a busy sanitizer build included.
+END_SECONDS = 15.0  # From a signal or the last key to the process's end.
+
+SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
+                   b"WARNING: ThreadSanitizer", b"ERROR: ThreadSanitizer")
+
+UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
+ESC, ENTER = b"\x1b", b"\r"
+
+# (weight, key) per game, towards the keys each game uses; the rare keys that leave the program keep
+# runs short enough that every soak sees many starts and ends.
+KEYS = {
+    "blokaz3d": [(30, UP), (30, DOWN), (30, LEFT), (30, RIGHT), (20, b"0"), (10, b"4"), (10, b"5"),
+                 (10, b"6"), (10, b"7"), (10, b"8"), (10, b"9"), (4, b"p"), (15, b" "), (10, ENTER),
+                 (6, b"a"), (2, b"\x7f"), (1, ESC), (1, b"q"), (2, b"3")],
+    "hivegrid": [(20, b"1"), (20, b"2"), (20, b"3"), (20, b"7"), (20, b"8"), (20, b"9"), (10, b"0"),
+                 (25, ENTER), (3, b"b"), (3, b"i"), (3, b"p"), (6, b"j"), (1, b"n"), (2, UP), (2, ESC),
+                 (3, b"5")],
+    "armorclash": [(30, b"8"), (10, b"2"), (20, b"4"), (20, b"6"), (10, b"7"), (10, b"9"), (10, UP),
+                   (5, DOWN), (10, LEFT), (10, RIGHT), (35, b" "), (8, ENTER), (4, b"x"), (1, b"q"),
+                   (2, ESC), (2, b"5")],
+    "skyraid": [(40, UP), (40, DOWN), (40, b" "), (15, b"0"), (6, b"e"), (4, b"n"), (3, b"h"),
+                (8, ENTER), (1, b"q"), (2, ESC), (3, b"5"), (2, LEFT)],
+}
+
+# Keys that every screen of the game answers (a page that waits for one key, the end of a game),
+# sent in turn once half the hang time has passed without anything new: a player who presses
+# what the screen asks for must see it answer.
+PROBES = {
+    "blokaz3d": [b" ", ESC],
+    "hivegrid": [ENTER, b"j", b"b"],
+    "armorclash": [b"q"],
+    "discdrop": [b"1" + ENTER, ENTER],
+    "skyraid": [b"e", b"q"],
+}
+
+# discdrop reads typed lines: menu choices, columns, stray words, empty lines.
+DISCDROP_LINES = [(15, b"1"), (25, b"2"), (4, b"3"), (1, b"4"), (50, b"C"), (6, b""), (3, b"0"),
+                  (3, b"W"), (2, b"99"), (2, b"4294967296"), (2, b"-3"), (1, b"\x1b[A")]
+
+
+def weighted(rng, table):
+    total = sum(w for w, _ in table)
+    pick = rng.uniform(0, total)
+    for w, item in table:
+        pick -= w
+        if pick <= 0:
+            return item
+    return table[-1][1]
+
+
+def next_input(rng, game):
+    if game != "discdrop":
+        return weighted(rng, KEYS[game])
+    line = weighted(rng, DISCDROP_LINES)
+    if line == b"C":
+        line = str(rng.randint(1, 7)).encode()
+    elif line == b"W":
+        line = bytes(rng.choice(b"abcxyz jn") for _ in range(rng.randint(1, 12)))
+    return line + ENTER
+
+
+def terminal_state(fd):
+    return termios.tcgetattr(fd), fcntl.fcntl(fd, fcntl.F_GETFL)
+
+
+def in_raw_mode(fd):
+    return not termios.tcgetattr(fd)[3] & termios.ICANON
+
+
+class Run:
+    """One start of the program, its terminal and its stderr log."""
+
+    def __init__(self, program, folder, snapshots, log_path):
+        self.master, self.slave = os.openpty()
+        # A terminal as a player's shell leaves it: canonical, echoing, signal keys on.
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self.before = terminal_state(self.slave)
+        self.log_path = log_path
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                   GAMEKIT_SNAPSHOT_DIR=snapshots, TERM="xterm")
+        log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                os.dup2(self.slave, 0)
+                os.dup2(self.slave, 1)
+                os.dup2(log, 2)
+                os.chdir(folder)
+                os.execve(program, [program], env)
+            finally:
+                os._exit(127)
+        os.close(log)
+        os.set_blocking(self.master, False)
+        self.output = 0
+        self.status = None
+
+    def drain(self):
+        """Reads what the program wrote to the terminal; the number of new bytes."""
+        got = 0
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError as e:
+                if e.errno in (errno.EAGAIN, errno.EIO):
+                    break
+                raise
+            if not chunk:
+                break
+            got += len(chunk)
+        self.output += got
+        return got
+
+    def poll(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+        return self.status
+
+    def wait(self, seconds):
+        limit = time.monotonic() + seconds
+        while self.poll() is None and time.monotonic() < limit:
+            self.drain()
+            time.sleep(0.02)
+        return self.status
+
+    def wait_raw(self):
+        limit = time.monotonic() + START_SECONDS
+        while time.monotonic() < limit:
+            self.drain()
+            if self.poll() is not None:
+                return False
+            if in_raw_mode(self.slave):
+                return True
+            time.sleep(0.01)
+        return False
+
+    def write(self, data):
+        try:
+            os.write(self.master, data)
+        except BlockingIOError:
+            pass  # The program is not reading: the hang check sees it.
+
+    def kill(self):
+        if self.poll() is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+
+    def faults(self):
+        """What is wrong once the program has ended: sanitizer reports, and a changed terminal."""
+        problems = []
+        with open(self.log_path, "rb") as f:
+            log = f.read()
+        for mark in SANITIZER_MARKS:
+            if mark in log:
+                at = log.index(mark)
+                problems.append("sanitizer: " + log[max(0, at - 200):at + 1500].decode(errors="replace"))
+                break
+        if terminal_state(self.slave) != self.before:
+            problems.append("the terminal was left changed: %r, was %r" % (terminal_state(self.slave),
+                                                                          self.before))
+        return problems
+
+    def close(self):
+        self.kill()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def describe(status):
+    if status is None:
+        return "still running"
+    if os.WIFSIGNALED(status):
+        return "killed by %s" % signal.Signals(os.WTERMSIG(status)).name
+    return "exit status %d" % os.WEXITSTATUS(status)
+
+
+def picture_digest(snapshots):
+    names = sorted(n for n in os.listdir(snapshots) if n.endswith(".png"))
+    if not names:
+        return None
+    with open(os.path.join(snapshots, names[-1]), "rb") as f:
+        digest = hashlib.sha1(f.read()).hexdigest()
+    for n in names[:-1]:  # Only the newest one is compared.
+        os.remove(os.path.join(snapshots, n))
+    return digest
+
+
+def stacks(pid, scratch, start):
+    """Where the threads of a program that stopped answering are, when gdb is at hand."""
+    gdb = shutil.which("gdb")
+    if gdb is None:
+        return ""
+    path = os.path.join(scratch, "stacks-%d.txt" % start)
+    with open(path, "w") as out:
+        subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "thread apply all bt"], stdout=out,
+                       stderr=subprocess.STDOUT, timeout=120, check=False)
+    return "; its threads: " + path
+
+
+def fresh_folder(rundir, scratch, name):
+    folder = os.path.join(scratch, name)
+    shutil.copytree(rundir, folder)
+    return folder
+
+
+def working_folder(game, rundir, scratch):
+    # The bee hunt finds its pictures in ../project beside its folder.
+    if game == "hivegrid":
+        project = os.path.join(os.path.dirname(os.path.abspath(rundir)), "project")
+        base = os.path.join(scratch, "tree")
+        shutil.copytree(project, os.path.join(base, "project"))
+        return fresh_folder(rundir, base, "hivegrid")
+    return fresh_folder(rundir, scratch, game)
+
+
+def soak(game, program, rundir, seconds, seed):
+    rng = random.Random(seed)
+    scratch = tempfile.mkdtemp(prefix="soak-%s-" % game)
+    folder = working_folder(game, rundir, scratch)
+    snapshots = os.path.join(scratch, "snapshots")
+    os.mkdir(snapshots)
+    end = time.monotonic() + seconds
+    starts, keys, failures = 0, 0, []
+    while time.monotonic() < end and not failures:
+        starts += 1
+        # Each start numbers its pictures from 001 again.
+        for name in os.listdir(snapshots):
+            os.remove(os.path.join(snapshots, name))
+        run = Run(program, folder, snapshots, os.path.join(scratch, "stderr-%d.txt" % starts))
+        try:
+            if not run.wait_raw():
+                failures.append("start %d: never reached raw mode (%s)" % (starts, describe(run.status)))
+                break
+            last_progress = time.monotonic()
+            last_snapshot = 0.0
+            digest = None
+            probe = 0
+            while run.poll() is None and time.monotonic() < end:
+                if time.monotonic() - last_progress > HANG_SECONDS / 2:
+                    run.write(PROBES[game][probe % len(PROBES[game])])
+                    probe += 1
+                else:
+                    run.write(next_input(rng, game))
+                keys += 1
+                time.sleep(rng.uniform(0.005, 0.08))
+                now = time.monotonic()
+                if run.drain():
+                    last_progress = now
+                if now - last_snapshot >= SNAPSHOT_EVERY and run.poll() is None:
+                    os.kill(run.pid, signal.SIGUSR1)
+                    last_snapshot = now
+                    d = picture_digest(snapshots)
+                    if d is not None and d != digest:
+                        digest = d
+                        last_progress = now
+                if now - last_progress > HANG_SECONDS:
+                    failures.append("start %d: nothing new for %.0f s after %d keys%s" %
+                                    (starts, HANG_SECONDS, keys, stacks(run.pid, scratch, starts)))
+                    break
+            if failures:
+                break
+            if run.poll() is None:
+                # Time is up: a player closing the terminal's tab ends it the same way.
+                os.kill(run.pid, signal.SIGTERM)
+                if run.wait(END_SECONDS) is None:
+                    failures.append("start %d: did not end %.0f s after SIGTERM" % (starts, END_SECONDS))
+                    break
+            elif not os.WIFEXITED(run.status) or os.WEXITSTATUS(run.status) != 0:
+                failures.append("start %d: ended with %s" % (starts, describe(run.status)))
+            failures += ["start %d: %s" % (starts, p) for p in run.faults()]
+        finally:
+            run.close()
+    print("soak %s: %d starts, %d keys in %.0f s, seed %d: %s" %
+          (game, starts, keys, seconds, seed, "FAILED" if failures else "no fault"))
+    for f in failures:
+        print("  " + f)
+    if not failures:
+        shutil.rmtree(scratch, ignore_errors=True)
+    else:
+        print("  logs kept in " + scratch)
+    return not failures
+
+
+# How each way of ending is delivered, and what the end must look like. Ctrl-C comes through the
+# terminal's own signal key, twice in a row for the second case.
+ENDINGS = [
+    ("Ctrl-C", lambda run: run.write(b"\x03"), signal.SIGINT),
+    ("Ctrl-C twice", lambda run: run.write(b"\x03\x03"), signal.SIGINT),
+    ("SIGINT twice", lambda run: (os.kill(run.pid, signal.SIGINT), os.kill(run.pid, signal.SIGINT)),
+     signal.SIGINT),
+    ("SIGTERM", lambda run: os.kill(run.pid, signal.SIGTERM), signal.SIGTERM),
+    ("SIGHUP", lambda run: os.kill(run.pid, signal.SIGHUP), signal.SIGHUP),
+    ("crash", lambda run: os.kill(run.pid, signal.SIGSEGV), signal.SIGSEGV),
+]
+
+
+def signals(game, program, rundir):
+    scratch = tempfile.mkdtemp(prefix="signals-%s-" % game)
+    folder = working_folder(game, rundir, scratch)
+    snapshots = os.path.join(scratch, "snapshots")
+    os.mkdir(snapshots)
+    failures = []
+    # All endings at once, each in a terminal of its own: a game that takes long to reach its
+    # first key read (a title animation) costs that time only once.
+    runs = [Run(program, folder, snapshots, os.path.join(scratch, "stderr-%d.txt" % n))
+            for n in range(len(ENDINGS))]
+    try:
+        for run, (name, deliver, expected) in zip(runs, ENDINGS):
+            if not run.wait_raw():
+                failures.append("%s: never reached raw mode (%s)" % (name, describe(run.status)))
+                continue
+            time.sleep(0.3)  # Into the game's own loop, past the start.
+            deliver(run)
+            if run.wait(END_SECONDS) is None:
+                failures.append("%s: still running %.0f s later" % (name, END_SECONDS))
+                continue
+            # Under a sanitizer a crash is reported and ends with the sanitizer's own status.
+            sanitized_crash = expected == signal.SIGSEGV and os.WIFEXITED(run.status)
+            if not sanitized_crash and not (os.WIFSIGNALED(run.status) and
+                                            os.WTERMSIG(run.status) == expected):
+                failures.append("%s: ended with %s, not by %s" % (name, describe(run.status),
+                                                                  expected.name))
+            problems = run.faults()
+            if expected == signal.SIGSEGV:  # The report of the crash we caused is expected.
+                problems = [p for p in problems if not p.startswith("sanitizer:")]
+            failures += ["%s: %s" % (name, p) for p in problems]
+    finally:
+        for run in runs:
+            run.close()
+    print("signals %s: %d endings: %s" % (game, len(ENDINGS), "FAILED" if failures else "terminal restored"))
+    for f in failures:
+        print("  " + f)
+    shutil.rmtree(scratch, ignore_errors=True)
+    return not failures
+
+
+def main(argv):
+    argv = argv[:3] + [os.path.abspath(a) for a in argv[3:5]] + argv[5:]
+    if len(argv) >= 6 and argv[1] == "soak":
+        seed = int(argv[6]) if len(argv) > 6 else random.SystemRandom().randrange(1 << 31)
+        return 0 if soak(argv[2], argv[3], argv[4], float(argv[5]), seed) else 1
+    if len(argv) == 5 and argv[1] == "signals":
+        return 0 if signals(argv[2], argv[3], argv[4]) else 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
