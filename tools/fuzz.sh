@@ -26,7 +26,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 failed=()
 for t in "${targets[@]}"; do
     # New inputs found in this run go to a scratch corpus; the committed seeds stay small.
-    work="$dir/work/$t"
+    work="$dir/runs/$t"
     rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
     log="$work/log.txt"
     if (cd "$work" && "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
