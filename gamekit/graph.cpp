@@ -155,6 +155,8 @@ struct State {
     std::mutex pictureLock;
     Picture picture; // Written under pictureLock; the drawing side also reads it without.
 
+    Picture shown;                     // Server thread: what was last copied out for the window.
+
     std::mutex windowLock;
     std::vector<Rect> dirty; // Guarded by windowLock: parts of the picture not yet shown.
     std::atomic<bool> dirtyPending{false};
@@ -542,18 +544,31 @@ void ReportFailure(const char* text, const char* caption, const std::string& det
         Platform::ShowMessageBox(caption, text);
 }
 
+// The changed parts are copied out of the picture in one plain copy under the picture lock, so a
+// repaint still never shows half a command, and shown from that copy after the lock is released:
+// converting them for the window takes several times longer, and the drawing thread waits for
+// nothing but the copy.
 void PresentDirty()
 {
     std::vector<Rect> rects;
-    std::lock_guard holdWindow(g.windowLock);
-    rects.swap(g.dirty);
-    g.dirtyPending.store(false, std::memory_order_relaxed);
-    std::lock_guard holdPicture(g.pictureLock);
-    for (Rect& r : rects)
-        r = Kit::Intersect(r, g.picture.Bounds());
-    std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
+    {
+        std::lock_guard holdWindow(g.windowLock);
+        rects.swap(g.dirty);
+        g.dirtyPending.store(false, std::memory_order_relaxed);
+    }
+    {
+        std::lock_guard holdPicture(g.pictureLock);
+        for (Rect& r : rects)
+            r = Kit::Intersect(r, g.picture.Bounds());
+        std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
+        if (g.shown.width != g.picture.width || g.shown.height != g.picture.height)
+            g.shown.Resize(g.picture.width, g.picture.height);
+        for (const Rect& r : rects)
+            for (std::int32_t y = r.top; y < r.bottom; ++y)
+                std::copy(g.picture.Row(y) + r.left, g.picture.Row(y) + r.right, g.shown.Row(y) + r.left);
+    }
     if (!rects.empty())
-        Platform::Present(g.picture, rects);
+        Platform::Present(g.shown, rects);
 }
 
 void MarkAllDirty()
