@@ -1,5 +1,6 @@
 // The title picture reader, the committed title picture, and the byte helpers of the file formats.
 #include "blokaz3d/Bitmap.h"
+#include "gamekit/tests/program_run.h"
 #include "blokaz3d/Util.h"
 #include "blokaz3d/tests/screen.h"
 #include "gamekit/graph.h"
@@ -26,18 +27,13 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 using Screen::Rgb;
 
 constexpr std::uint32_t BACKGROUND = 19; // No pixel value maps to it.
 constexpr std::int32_t X0 = 10;
 constexpr std::int32_t Y0 = 20;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void Put32(std::string& s, std::size_t at, std::uint32_t v)
 {

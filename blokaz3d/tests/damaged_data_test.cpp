@@ -17,22 +17,13 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
+using ProgramRun::WriteFile;
 namespace fs = std::filesystem;
 
 // Starting the game, one game quit at once, and leaving from the outro: a second or two normally.
 constexpr std::chrono::seconds LIMIT(60);
 const std::string KEYS = " q\x1b";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string RandomBytes(std::size_t n, unsigned seed)
 {

@@ -1,6 +1,7 @@
 // The real program, headless: piped keys for the switches and the screens, and one whole session in
 // a pseudo-terminal with its console lines, pictures, high-score file and the terminal afterwards.
 #include "blokaz3d/HighScore.h"
+#include "gamekit/tests/program_run.h"
 #include "blokaz3d/Util.h"
 #include "blokaz3d/tests/screen.h"
 
@@ -35,16 +36,11 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto WAIT = std::chrono::seconds(10);
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A fresh working directory with the title picture.
 fs::path MakeFolder(const std::string& name)

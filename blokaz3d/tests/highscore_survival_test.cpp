@@ -1,6 +1,7 @@
 // The high-score table outlives the game: the program killed at moments spread around its save, a
 // full disk and a read-only folder each leave a whole table (the old one or the new one).
 #include "blokaz3d/HighScore.h"
+#include "gamekit/tests/program_run.h"
 #include "blokaz3d/Util.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,10 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
+using ProgramRun::WriteFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool ChecksumHolds(const std::string& file)
 {

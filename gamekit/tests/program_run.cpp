@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace ProgramRun {
 
@@ -82,6 +84,17 @@ Result Finish(const Started& s, std::chrono::seconds limit)
 bool EndedCleanly(const Result& r)
 {
     return r.ended && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace ProgramRun

@@ -32,4 +32,8 @@ Result Finish(const Started& started, std::chrono::seconds limit);
 // Whether a result is a clean end: within the limit, exit status 0.
 bool EndedCleanly(const Result& r);
 
+// A file's bytes (empty when it cannot be read), and a file made of bytes.
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
 } // namespace ProgramRun

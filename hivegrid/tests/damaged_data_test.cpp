@@ -16,17 +16,12 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 
 // The title animation is about ten seconds and the game a few more.
 constexpr std::chrono::seconds LIMIT(90);
 const char* const PICTURES[] = {"titel.bmp", "bee4bis.bmp", "bee4.bmp", "bee4tris.bmp"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // To (1, 1), ENTER on every cell of the beginner field (one is a bee), then "n" in the end dialog;
 // a mark on the way draws the small bee.

@@ -16,18 +16,13 @@
 
 namespace {
 
+using ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 
 // A mission on easy ended at once, back to the choice screen, and q there leaves: some ten
 // seconds normally, most of them the closing screen.
 constexpr std::chrono::seconds LIMIT(60);
 const char* const SOUNDS[] = {"Trompa.wav", "Thx.wav", "boom.wav"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Where the data chunk's size field is in the file, or 0.
 std::size_t DataSizeAt(const std::string& wav)
