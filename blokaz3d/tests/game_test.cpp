@@ -241,8 +241,9 @@ public:
         if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
             ADD_FAILURE() << "keys not written";
     }
-    // Waits until the output after the last wait holds a match of the pattern; returns the match.
-    std::optional<std::smatch> WaitFor(const std::string& pattern)
+    // Waits until the output after the last wait holds a match of the pattern; returns the match and
+    // its groups as texts of their own (a match would point into output that later reads move).
+    std::optional<std::vector<std::string>> WaitFor(const std::string& pattern)
     {
         const std::regex re(pattern);
         const auto end = Clock::now() + WAIT;
@@ -250,7 +251,7 @@ public:
             std::smatch m;
             if (std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(seen), text.cend(), m, re)) {
                 seen = static_cast<std::size_t>(m[0].second - text.cbegin());
-                return m;
+                return std::vector<std::string>(m.begin(), m.end());
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
