@@ -79,7 +79,7 @@ void BM_BurstAfterPause(benchmark::State& state)
 #endif
     }
 }
-BENCHMARK(BM_BurstAfterPause)->Repetitions(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstAfterPause)->Iterations(40)->Repetitions(9)->Unit(benchmark::kMillisecond);
 
 // The same protocol as the kit's handoff, with events made of a mutex and condition variables.
 class CvEvent {

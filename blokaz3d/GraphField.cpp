@@ -1,5 +1,6 @@
 #include "blokaz3d/GraphField.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -30,6 +31,29 @@ std::uint32_t Project(std::uint32_t a, std::uint32_t z, std::uint32_t cells)
     return static_cast<std::uint32_t>(PIT_LEFT + (PIT_SIZE - size) / 2.0 + a * static_cast<double>(cell));
 }
 
+// Every grid point's projection, worked out once for the pit: each costs a power, and a full render
+// asks for thousands. Index z * (cells + 1) + a.
+std::vector<std::uint32_t> gProjectedX;
+std::vector<std::uint32_t> gProjectedY;
+
+std::vector<std::uint32_t> ProjectAll(std::uint32_t cells, std::uint32_t depth)
+{
+    std::vector<std::uint32_t> table;
+    table.reserve(static_cast<std::size_t>(cells + 1) * (depth + 1));
+    for (std::uint32_t z = 0; z <= depth; ++z)
+        for (std::uint32_t a = 0; a <= cells; ++a)
+            table.push_back(Project(a, z, cells));
+    return table;
+}
+
+std::uint32_t Projected(const std::vector<std::uint32_t>& table, std::uint32_t a, std::uint32_t z,
+                        std::uint32_t cells)
+{
+    if (a <= cells && z <= gDim.z && !table.empty())
+        return table[static_cast<std::size_t>(z) * (cells + 1) + a];
+    return Project(a, z, cells);
+}
+
 std::int32_t X(std::uint32_t a, std::uint32_t c)
 {
     return static_cast<std::int32_t>(CalcXCoord(a, c));
@@ -45,16 +69,61 @@ void Quad(std::array<std::int32_t, 4> px, std::array<std::int32_t, 4> py, ColorE
     Graph::Polygon(4, px, py, colour, fill);
 }
 
+// The neighbouring cell towards the centre axis: +1, -1, or 0 for the middle cell of an odd count.
+std::int32_t Inward(std::uint32_t a, std::uint32_t n)
+{
+    if (2 * (a + 1) <= n)
+        return 1;
+    if (2 * a >= n)
+        return -1;
+    return 0;
+}
+
+// Whether the cube in cell (x, y, z) is painted over entirely by cubes drawn after it, so that drawing
+// it would change nothing: in a well-filled pit most cubes are, and leaving them out keeps a full
+// render well within the game's loop. Seen from above the axis, a cube lies within the squares one
+// layer up of its own column and of the columns next to it towards the axis. Each such square is
+// painted later by the top face of the cube in that column in this layer (columns nearer the axis come
+// later), or by the cube standing on it (higher layers come later). The faces of a cube standing on a
+// square may leave a pixel or two of the square's edge unpainted next to two of its corners; the cubes
+// beside it towards the axis cover those. filled(a, b, c) tells whether a cube is drawn in (a, b, c).
+template <typename Filled> bool Hidden(std::uint32_t x, std::uint32_t y, std::uint32_t z, Filled filled)
+{
+    const auto inwardX = [](std::uint32_t a) { return a + static_cast<std::uint32_t>(Inward(a, gDim.x)); };
+    const auto inwardY = [](std::uint32_t b) { return b + static_cast<std::uint32_t>(Inward(b, gDim.y)); };
+    const std::uint32_t x2 = inwardX(x);
+    const std::uint32_t y2 = inwardY(y);
+    // Every point DrawBlock uses must lie within the covering squares; the perspective keeps them so
+    // for any pit the game has, but a check costs less than a wrong picture.
+    const std::int32_t xl = X(x, z), xr = X(x + 1, z), yn = Y(y, z), yf = Y(y + 1, z);
+    if (std::min(xl, X(x, z + 1)) < X(std::min(x, x2), z + 1) ||
+        std::max({xr, xl + 1, X(x + 1, z + 1)}) > X(std::max(x, x2) + 1, z + 1) ||
+        std::min(yn, Y(y, z + 1)) < Y(std::min(y, y2), z + 1) ||
+        std::max({yf, yn + 1, Y(y + 1, z + 1)}) > Y(std::max(y, y2) + 1, z + 1))
+        return false;
+    const std::uint32_t up = z + 1;
+    const auto standsOn = [&](std::uint32_t a, std::uint32_t b) {
+        return up < gDim.z && filled(a, b, up) && filled(inwardX(a), b, up) && filled(a, inwardY(b), up);
+    };
+    const std::array<ColumnType, 4> cover = {{{x, y}, {x2, y}, {x, y2}, {x2, y2}}};
+    for (const ColumnType& c : cover) {
+        const bool nearer = (c.x != x || c.y != y) && filled(c.x, c.y, z);
+        if (!nearer && !standsOn(c.x, c.y))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::uint32_t CalcXCoord(std::uint32_t x, std::uint32_t z)
 {
-    return Project(x, z, gDim.x);
+    return Projected(gProjectedX, x, z, gDim.x);
 }
 
 std::uint32_t CalcYCoord(std::uint32_t y, std::uint32_t z)
 {
-    return Project(y, z, gDim.y);
+    return Projected(gProjectedY, y, z, gDim.y);
 }
 
 void SortR(std::vector<rType>& list, std::int32_t begin, std::int32_t end)
@@ -82,6 +151,8 @@ void SortR(std::vector<rType>& list, std::int32_t begin, std::int32_t end)
 void InitField(std::uint32_t width, std::uint32_t height, std::uint32_t depth, bool SG)
 {
     gDim = {width, height, depth};
+    gProjectedX = ProjectAll(width, depth);
+    gProjectedY = ProjectAll(height, depth);
     gSubGrid = SG;
     Field.cells.assign(static_cast<std::size_t>(width) * height * depth, 0);
 
@@ -111,6 +182,8 @@ void DestroyField()
         Graph::DelImage(bmp);
     bmp = 0;
     gDim = {};
+    gProjectedX.clear();
+    gProjectedY.clear();
 }
 
 void AddShape(std::int32_t x0, std::int32_t y0, std::int32_t z0, const BlockType& Shape)
@@ -186,9 +259,10 @@ void DrawField(bool Renew)
     }
     ClearField();
     DrawGrid();
+    const auto filled = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return Field(x, y, z) != 0; };
     for (std::uint32_t z = 0; z < gDim.z; ++z)
         for (const ColumnType& c : gFillOrder)
-            if (Field(c.x, c.y, z))
+            if (Field(c.x, c.y, z) && !Hidden(c.x, c.y, z, filled))
                 DrawBlock(c.x, c.y, z, static_cast<ColorEn>(z + 1), BLACK);
     if (bmp != 0)
         Graph::DelImage(bmp);
@@ -198,14 +272,20 @@ void DrawField(bool Renew)
 
 void DrawShape(std::int32_t x0, std::int32_t y0, std::int32_t z0, const BlockType& Shape)
 {
+    // Pit cells, so within the pit; only the block's own cubes cover one another.
+    const auto filled = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        const std::int64_t lx = std::int64_t{x} - x0;
+        const std::int64_t ly = std::int64_t{y} - y0;
+        const std::int64_t lz = std::int64_t{z} - z0;
+        return lx >= 0 && lx < 4 && ly >= 0 && ly < 4 && lz >= 0 && lz < 4 && Shape[lx][ly][lz];
+    };
     for (std::int32_t z = 0; z < 4; ++z)
         for (const ColumnType& c : gFillOrder) {
-            const std::int64_t lx = std::int64_t{c.x} - x0;
-            const std::int64_t ly = std::int64_t{c.y} - y0;
             const std::int64_t pz = std::int64_t{z0} + z;
-            if (lx < 0 || lx >= 4 || ly < 0 || ly >= 4 || pz < 0 || pz >= gDim.z || !Shape[lx][ly][z])
+            if (pz < 0 || pz >= gDim.z || !filled(c.x, c.y, static_cast<std::uint32_t>(pz)))
                 continue;
-            DrawBlock(c.x, c.y, static_cast<std::uint32_t>(pz), LIGHTRED, BRIGHTWHITE);
+            if (!Hidden(c.x, c.y, static_cast<std::uint32_t>(pz), filled))
+                DrawBlock(c.x, c.y, static_cast<std::uint32_t>(pz), LIGHTRED, BRIGHTWHITE);
         }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <utility>
 
@@ -193,6 +194,66 @@ TEST_F(PitDrawing, HelpViewsShowTheBlockOnly)
         EXPECT_EQ(p.At(600, 340), Rgb(7));
         EXPECT_EQ(p.At(530, 510), Rgb(7));
     }
+}
+
+// A cube painted over by later ones is left out. Each picture must equal the one with every cube
+// drawn, over pits of several shapes (odd sizes have a middle column) filled in several ways.
+TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
+{
+    struct Pit {
+        std::uint32_t x, y, z;
+    };
+    const Pit pits[] = {{8, 8, 12}, {5, 5, 10}, {3, 7, 6}, {1, 1, 4}};
+    const double densities[] = {0.3, 0.7, 0.9, 1.0};
+    std::mt19937 random(3);
+    const auto drawEveryCube = [](Bitmap::ColorEn line, const auto& colour, const auto& filled) {
+        for (std::uint32_t z = 0; z < GraphField::gDim.z; ++z)
+            for (const auto& c : GraphField::gFillOrder)
+                if (filled(c.x, c.y, z))
+                    GraphField::DrawBlock(c.x, c.y, z, colour(z), line);
+    };
+    for (int round = 0; round < 10; ++round)
+        for (const Pit& pit : pits)
+            for (const double density : densities) {
+                SCOPED_TRACE(testing::Message()
+                             << pit.x << " x " << pit.y << " x " << pit.z << " pit, filled " << density);
+                GraphField::InitField(pit.x, pit.y, pit.z, true);
+                std::bernoulli_distribution cube(density);
+                for (auto& cell : GraphField::Field.cells)
+                    cell = cube(random);
+                const auto inField = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+                    return GraphField::Field(x, y, z) != 0;
+                };
+                const auto layerColour = [](std::uint32_t z) { return static_cast<Bitmap::ColorEn>(z + 1); };
+                GraphField::ClearField();
+                GraphField::DrawGrid();
+                drawEveryCube(Bitmap::BLACK, layerColour, inField);
+                const Kit::Picture everyCube = GraphTesting::CopyPicture();
+                GraphField::DrawField(true);
+                ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyCube)) << "the pit";
+
+                // The falling block over the pit, partly out of it at the top and at the sides.
+                Blocks::BlockType shape{};
+                for (auto& plane : shape)
+                    for (auto& column : plane)
+                        for (auto& cell : column)
+                            cell = cube(random);
+                const std::int32_t x0 = static_cast<std::int32_t>(random() % (pit.x + 3)) - 2;
+                const std::int32_t y0 = static_cast<std::int32_t>(random() % (pit.y + 3)) - 2;
+                const std::int32_t z0 = static_cast<std::int32_t>(random() % (pit.z + 1)) - 1;
+                const auto inShape = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+                    const std::int64_t lx = std::int64_t{x} - x0, ly = std::int64_t{y} - y0,
+                                       lz = std::int64_t{z} - z0;
+                    return lx >= 0 && lx < 4 && ly >= 0 && ly < 4 && lz >= 0 && lz < 4 && shape[lx][ly][lz];
+                };
+                drawEveryCube(
+                    Bitmap::BRIGHTWHITE, [](std::uint32_t) { return Bitmap::LIGHTRED; }, inShape);
+                const Kit::Picture everyBlockCube = GraphTesting::CopyPicture();
+                GraphField::DrawField(false);
+                GraphField::DrawShape(x0, y0, z0, shape);
+                ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyBlockCube))
+                    << "the block at " << x0 << ", " << y0 << ", " << z0;
+            }
 }
 
 // The game screen as the game draws it during play, compared whole with its reference picture.

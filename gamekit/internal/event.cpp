@@ -50,7 +50,11 @@ bool WorthSpinning(const ThreadPresence* setter)
 
 void PublishCpu(ThreadPresence& presence)
 {
-    presence.cpu.store(sched_getcpu(), std::memory_order_relaxed);
+    // Written only when it changes: the other thread reads it at every wait, and each write would
+    // move its cache line across, once a command.
+    const int here = sched_getcpu();
+    if (presence.cpu.load(std::memory_order_relaxed) != here)
+        presence.cpu.store(here, std::memory_order_relaxed);
 }
 
 void ManualResetEvent::Set(ThreadPresence* woken)
