@@ -35,6 +35,18 @@ def load_benchmarks(path):
     return figures
 
 
+def load_counters(path, name):
+    """The user counters of one benchmark run (the first run of that name), or {}."""
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    for b in data.get("benchmarks", []):
+        if b.get("run_name", b["name"]) == name and not b.get("error_occurred"):
+            return {k: v for k, v in b.items() if isinstance(v, (int, float))}
+    return {}
+
+
 def summarise(values):
     values = [v for v in values if not math.isnan(v)]
     if not values:
@@ -111,21 +123,25 @@ def main():
     plot, plot_s = get(first, plot_name)
     mutex, mutex_s = get(first, mutex_name)
     ping, ping_s = get(first, ping_name)
+    beside = load_counters(os.path.join(results, "handoff.json"), "BM_HandoffBesideFloor/iterations:40/manual_time")
+    kit, kit_s, floor, ratio = (beside.get(k, nan) for k in ("kit_ns", "kit_sd_ns", "floor_ns", "ratio"))
+    t.add("handoff: 1-pixel drawing call, first build, beside the floor on one pair", kit, kit_s, "ns",
+          f"<= 2 x cache-line floor on the same pair ({format_value(floor)} ns; ratio {format_value(ratio)})",
+          ratio <= 2)
     t.add("handoff: 1-pixel drawing call, first build", plot, plot_s, "ns",
-          f"<= 2 x ping-pong ({format_value(2 * ping)} ns) and <= mutex/10 ({format_value(mutex / 10)} ns)",
-          plot <= 2 * ping and plot <= mutex / 10)
+          f"<= mutex reference / 10 ({format_value(mutex / 10)} ns)", plot <= mutex / 10)
     v, s = get(first, rect_name)
     t.add("handoff: 5x5 filled rectangle call, first build", v, s, "ns", "(figure)", None)
     v, s = get(second, plot_name)
     t.add("handoff: 1-pixel drawing call, second build", v, s, "ns", "(figure)", None)
     t.add("reference: mutex + 2 condition variables", mutex, mutex_s, "ns", "(reference)", None)
-    t.add("reference: cache-line ping-pong (floor)", ping, ping_s, "ns", "(reference)", None)
+    t.add("reference: cache-line ping-pong, threads placed freely", ping, ping_s, "ns", "(reference)", None)
     pplot, pplot_s = get(pinned, plot_name)
     pmutex, pmutex_s = get(pinned, mutex_name)
     t.add("handoff on one CPU: 1-pixel call, first build", pplot, pplot_s, "ns",
           f"<= mutex reference on one CPU ({format_value(pmutex)} ns)", pplot <= pmutex)
     t.add("reference on one CPU: mutex + 2 condition variables", pmutex, pmutex_s, "ns", "(reference)", None)
-    v, s = get(first, "BM_BurstAfterPause")
+    v, s = get(first, "BM_BurstAfterPause/iterations:40/repeats:9")
     t.add("burst: 1440 small filled rectangles after a pause", v / 1e6, s / 1e6, "ms",
           "< 3 ms (plane-raid explosion)", v / 1e6 < 3)
 
@@ -154,7 +170,7 @@ def main():
               ("hivegrid.json", "BM_WholeBoard", "hivegrid: whole professional board", 5.0),
               ("armorclash.json", "BM_BattleFrame", "armorclash: one battle frame", 5.0),
               ("skyraid.json", "BM_MissionFrame", "skyraid: one mission frame", 4.0),
-              ("skyraid.json", "BM_TekenExplosie/manual_time", "skyraid: explosion (1440 cells + erase)", 4.0),
+              ("skyraid.json", "BM_TekenExplosie/manual_time", "skyraid: explosion (1440 cells + erase)", 3.0),
               ("discdrop.json", "BM_FallingDiscRow/manual_time", "discdrop: one falling disc row", 3.0)]
     for file, name, label, goal in frames:
         v, s = get(bench(file), name)

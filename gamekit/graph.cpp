@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -155,7 +155,7 @@ struct State {
     std::mutex pictureLock;
     Picture picture; // Written under pictureLock; the drawing side also reads it without.
 
-    Picture shown;                     // Server thread: what was last copied out for the window.
+    Picture shown; // Server thread: what was last copied out for the window.
 
     std::mutex windowLock;
     std::vector<Rect> dirty; // Guarded by windowLock: parts of the picture not yet shown.
@@ -422,25 +422,9 @@ void RunCommand(GraphCommand& c)
 // ---------------------------------------------------------------------------------------------------
 // Section: Handoff and drawing thread
 
-// After a sleep the scheduler likes to wake the drawing thread on the processor of the game thread
-// that woke it; the two then take turns on one processor at a few microseconds a command, while
-// other processors idle, and they stay there. Stepping onto another allowed processor ends that.
-void LeaveTheGamesProcessor()
-{
-    const int here = sched_getcpu();
-    if (here < 0 || here != g.gamePresence.cpu.load(std::memory_order_relaxed))
-        return;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
-        return;
-    cpu_set_t others = allowed;
-    CPU_CLR(here, &others);
-    if (sched_setaffinity(0, sizeof others, &others) == 0)
-        sched_setaffinity(0, sizeof allowed, &allowed);
-}
-
 void DrawerMain()
 {
+    pthread_setname_np(pthread_self(), "kit-drawing"); // For top, gdb and the benchmarks.
     // Above normal priority so that queued drawing keeps up with the game; only allowed where the
     // player may raise priorities, and harmless to miss.
     const int tid = static_cast<int>(syscall(SYS_gettid));
@@ -456,7 +440,8 @@ void DrawerMain()
         g.commandPosted.Reset();
         if (g.stopDrawer.load(std::memory_order_acquire))
             break;
-        LeaveTheGamesProcessor();
+        // Also when the game thread was moved here while the drawing thread ran.
+        Kit::StepAside(g.gamePresence, g.drawerPresence);
         RunCommand(g.record);
     }
     g.drawerAlive.store(false, std::memory_order_release);
@@ -697,6 +682,7 @@ Request RunWindow()
 
 void ServerMain()
 {
+    pthread_setname_np(pthread_self(), "kit-window");
     bool videoStarted = false;
     std::unique_lock hold(g.controlLock);
     for (;;) {
@@ -906,7 +892,10 @@ void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
 
 } // namespace
 
-void StartModule() { EnsureStarted(); }
+void StartModule()
+{
+    EnsureStarted();
+}
 
 bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
 {

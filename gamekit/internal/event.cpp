@@ -11,10 +11,12 @@
 namespace Kit {
 namespace {
 
-// About 10 to 40 microseconds of spinning, depending on the processor's pause instruction: long
-// enough to catch the next command of a game that draws a frame, short enough to waste nothing when
-// the game goes to sleep.
-constexpr int SPIN_LIMIT = 4000;
+// How long a waiter spins or yields before it sleeps: long enough to catch the next command of a game
+// that draws a frame, and a thread that steps onto another processor; short enough to waste nothing
+// when the other thread goes to sleep.
+constexpr std::int64_t WAIT_BEFORE_SLEEP_NS = 100'000;
+// Pauses between two looks at the clock.
+constexpr int PAUSES_PER_CLOCK_READ = 64;
 
 inline void CpuRelax()
 {
@@ -37,35 +39,103 @@ void FutexWakeAll(std::atomic<std::uint32_t>* word)
             0);
 }
 
-bool WorthSpinning(const ThreadPresence* setter)
+std::int64_t NowNs()
 {
-    if (setter == nullptr || !setter->awake.load(std::memory_order_relaxed))
-        return false;
-    const int here = sched_getcpu();
-    const int there = setter->cpu.load(std::memory_order_relaxed);
-    return here >= 0 && there >= 0 && here != there;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+enum class Way { SPIN, YIELD, SLEEP };
+
+// Spinning pays only while the setter runs elsewhere; on this processor it would only hold the setter
+// off, so the waiter yields to it; a woken setter may still land here.
+Way HowToWait(const ThreadPresence* setter)
+{
+    if (setter == nullptr)
+        return Way::SLEEP;
+    switch (setter->state.load(std::memory_order_relaxed)) {
+    case ThreadPresence::WAKING:
+        return Way::YIELD;
+    case ThreadPresence::RUNNING: {
+        const int here = sched_getcpu();
+        const int there = setter->cpu.load(std::memory_order_relaxed);
+        if (here < 0 || there < 0)
+            return Way::SLEEP;
+        return here == there ? Way::YIELD : Way::SPIN;
+    }
+    default:
+        return Way::SLEEP;
+    }
+}
+
+// Waits without sleeping while that pays, for at most WAIT_BEFORE_SLEEP_NS; true when the event came.
+bool WaitAwake(const ManualResetEvent& event, const ThreadPresence* setter)
+{
+    std::int64_t deadline = 0;
+    for (;;) {
+        const Way way = HowToWait(setter);
+        if (way == Way::SLEEP)
+            return false;
+        if (way == Way::YIELD) {
+            sched_yield();
+        } else {
+            for (int i = 0; i < PAUSES_PER_CLOCK_READ; ++i) {
+                if (event.IsSet())
+                    return true;
+                CpuRelax();
+            }
+        }
+        if (event.IsSet())
+            return true;
+        const std::int64_t now = NowNs();
+        if (deadline == 0)
+            deadline = now + WAIT_BEFORE_SLEEP_NS;
+        else if (now >= deadline)
+            return false;
+    }
 }
 
 } // namespace
 
 void PublishCpu(ThreadPresence& presence)
 {
-    // Written only when it changes: the other thread reads it at every wait, and each write would
-    // move its cache line across, once a command.
+    // Written only when they change: the other thread reads them at every wait, and each write would
+    // move their cache line across, once a command.
     const int here = sched_getcpu();
     if (presence.cpu.load(std::memory_order_relaxed) != here)
         presence.cpu.store(here, std::memory_order_relaxed);
+    if (presence.state.load(std::memory_order_relaxed) != ThreadPresence::RUNNING)
+        presence.state.store(ThreadPresence::RUNNING, std::memory_order_relaxed);
+}
+
+// The kernel likes to wake a thread on the processor of the thread that woke it (on virtual machines,
+// whose idle processors look taken, nearly always); the two then take turns on one processor at
+// several microseconds a command while others idle. Stepping onto another processor ends that.
+void StepAside(const ThreadPresence& other, ThreadPresence& self)
+{
+    const int here = sched_getcpu();
+    if (here < 0 || here != other.cpu.load(std::memory_order_relaxed))
+        return;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(here, &others);
+    if (sched_setaffinity(0, sizeof others, &others) == 0)
+        sched_setaffinity(0, sizeof allowed, &allowed);
+    PublishCpu(self);
 }
 
 void ManualResetEvent::Set(ThreadPresence* woken)
 {
-    state.store(1, std::memory_order_seq_cst);
-    // Paired with the sleeper count raised before re-checking state: either the sleeper sees the
+    flag.store(1, std::memory_order_seq_cst);
+    // Paired with the sleeper count raised before re-checking the flag: either the sleeper sees the
     // event set, or we see the sleeper and wake it.
     if (sleepers.load(std::memory_order_seq_cst) != 0) {
         if (woken != nullptr)
-            woken->awake.store(true, std::memory_order_relaxed);
-        FutexWakeAll(&state);
+            woken->state.store(ThreadPresence::WAKING, std::memory_order_relaxed);
+        FutexWakeAll(&flag);
     }
 }
 
@@ -75,64 +145,24 @@ void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self, 
         return;
     if (self != nullptr)
         PublishCpu(*self);
-    if (WorthSpinning(setter)) {
-        for (int i = 0; i < SPIN_LIMIT; ++i) {
-            if (IsSet())
-                return;
-            CpuRelax();
-        }
-    }
+    if (WaitAwake(*this, setter))
+        return;
     if (beforeSleep != nullptr) {
         beforeSleep();
         if (IsSet())
             return;
     }
     if (self != nullptr)
-        self->awake.store(false, std::memory_order_relaxed);
+        self->state.store(ThreadPresence::ASLEEP, std::memory_order_relaxed);
     sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (state.load(std::memory_order_seq_cst) == 0)
-        FutexWait(&state, 0, nullptr);
+    while (flag.load(std::memory_order_seq_cst) == 0)
+        FutexWait(&flag, 0, nullptr);
     sleepers.fetch_sub(1, std::memory_order_relaxed);
     if (self != nullptr) {
-        self->awake.store(true, std::memory_order_relaxed);
         PublishCpu(*self);
+        if (setter != nullptr)
+            StepAside(*setter, *self);
     }
-}
-
-bool ManualResetEvent::WaitFor(std::int32_t timeoutMs, ThreadPresence* self)
-{
-    if (IsSet())
-        return true;
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    if (self != nullptr)
-        self->awake.store(false, std::memory_order_relaxed);
-    sleepers.fetch_add(1, std::memory_order_seq_cst);
-    bool set = true;
-    while (state.load(std::memory_order_seq_cst) == 0) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-        if (left.tv_nsec < 0) {
-            left.tv_sec -= 1;
-            left.tv_nsec += 1000000000L;
-        }
-        if (left.tv_sec < 0) {
-            set = state.load(std::memory_order_seq_cst) != 0;
-            break;
-        }
-        FutexWait(&state, 0, &left);
-    }
-    sleepers.fetch_sub(1, std::memory_order_relaxed);
-    if (self != nullptr)
-        self->awake.store(true, std::memory_order_relaxed);
-    return set;
 }
 
 } // namespace Kit
