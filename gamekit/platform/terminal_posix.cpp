@@ -89,9 +89,16 @@ void RestoreSaved()
     errno = savedErrno;
 }
 
+// A terminal that is not our session's controlling one has no job control, so no other group to
+// leave it to: a program that hands the game a pseudo-terminal of its own, for one.
+// Async-signal-safe, and leaves errno as it was.
 bool InForeground()
 {
-    return tcgetpgrp(INPUT) == getpgrp();
+    const int savedErrno = errno;
+    const pid_t foreground = tcgetpgrp(INPUT);
+    const bool ours = foreground == getpgrp() || (foreground == -1 && errno == ENOTTY);
+    errno = savedErrno;
+    return ours;
 }
 
 // Async-signal-safe. Only the foreground process may take the terminal: after "bg" we leave it be.

@@ -64,12 +64,13 @@ void WriteAll(int fd, const void* data, std::size_t size)
     }
 }
 
-// The relay, in the forked child: only calls that are safe after fork.
-[[noreturn]] void RunRelay(int master, int terminal, int reports)
+// The relay, in the forked child: only calls that are safe after fork. With controlling false the
+// terminal is not the session's own, as when a program hands a game a pseudo-terminal to run on.
+[[noreturn]] void RunRelay(int master, int terminal, int reports, bool controlling)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(master);
-    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) < 0)
+    if (setsid() < 0 || (controlling && ioctl(terminal, TIOCSCTTY, 0) < 0))
         _exit(120);
     int go[2];
     if (pipe(go) != 0)
@@ -99,7 +100,8 @@ void WriteAll(int fd, const void* data, std::size_t size)
     }
     close(go[0]);
     setpgid(probe, probe);
-    tcsetpgrp(terminal, probe);
+    if (controlling)
+        tcsetpgrp(terminal, probe);
     WriteAll(go[1], "g", 1);
     close(go[1]);
     const Report pid{PROBE_PID, probe};
@@ -144,7 +146,7 @@ public:
     }
 
     // Starts the probe and waits for its "ready"; false (with a failure recorded) when it did not come.
-    bool Start()
+    bool Start(bool controlling = true)
     {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -161,7 +163,7 @@ public:
         }
         relay = fork();
         if (relay == 0)
-            RunRelay(master, terminal, pipeEnds[1]);
+            RunRelay(master, terminal, pipeEnds[1], controlling);
         close(pipeEnds[1]);
         reports = pipeEnds[0];
         if (relay < 0) {
@@ -388,6 +390,23 @@ TEST(Terminal, SuspendRestoresAndResumeReturnsToRawMode)
     session.Type("r");
     status = session.NextStatus(WAIT_MS);
     ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    ExpectRestored(session);
+}
+
+// Keys must come one at a time even when the terminal is not the session's controlling one (no job
+// control there, so nobody else to leave it to).
+TEST(Terminal, TakenAlsoWhenNotTheControllingTerminal)
+{
+    ProbeSession session;
+    std::string skip;
+    if (!session.Open(skip))
+        GTEST_SKIP() << skip;
+    ASSERT_TRUE(session.Start(false));
+    ExpectRunning(session);
+    session.Type("r");
+    const std::optional<int> status = session.NextStatus(WAIT_MS);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the key did not reach the probe";
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     ExpectRestored(session);
 }
