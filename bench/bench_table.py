@@ -14,8 +14,12 @@ TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 def load_benchmarks(path):
     """Figures of one benchmark program: run name -> (median, spread) in ns of real time."""
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError) as e:
+        print(f"bench_table: {path} unreadable ({e}); its figures are missing", file=sys.stderr)
+        return {}
     runs, aggregates = {}, {}
     for b in data.get("benchmarks", []):
         if b.get("error_occurred"):
@@ -37,10 +41,11 @@ def load_benchmarks(path):
 
 def load_counters(path, name):
     """The user counters of one benchmark run (the first run of that name), or {}."""
-    if not os.path.exists(path):
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
         return {}
-    with open(path) as f:
-        data = json.load(f)
     for b in data.get("benchmarks", []):
         if b.get("run_name", b["name"]) == name and not b.get("error_occurred"):
             return {k: v for k, v in b.items() if isinstance(v, (int, float))}
@@ -170,14 +175,14 @@ def main():
               ("hivegrid.json", "BM_WholeBoard", "hivegrid: whole professional board", 5.0),
               ("armorclash.json", "BM_BattleFrame", "armorclash: one battle frame", 5.0),
               ("skyraid.json", "BM_MissionFrame", "skyraid: one mission frame", 4.0),
-              ("skyraid.json", "BM_TekenExplosie/manual_time", "skyraid: explosion (1440 cells + erase)", 3.0),
-              ("discdrop.json", "BM_FallingDiscRow/manual_time", "discdrop: one falling disc row", 3.0)]
+              ("skyraid.json", "BM_TekenExplosie/iterations:20/manual_time", "skyraid: explosion (1440 cells + erase)", 3.0),
+              ("discdrop.json", "BM_FallingDiscRow/iterations:20/manual_time", "discdrop: one falling disc row", 3.0)]
     for file, name, label, goal in frames:
         v, s = get(bench(file), name)
         t.add(label, v / 1e6, s / 1e6, "ms", f"< {format_value(goal)} ms", v / 1e6 < goal)
-    v, s = get(bench("present.json"), "BM_PresentRect/160")
+    v, s = get(bench("present.json"), "BM_PresentRect/160/process_time")
     t.add("window: copy of a 160x160 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "< 0.1 ms", v / 1e6 < 0.1)
-    v, s = get(bench("present.json"), "BM_PresentRect/760")
+    v, s = get(bench("present.json"), "BM_PresentRect/760/process_time")
     t.add("window: copy of a 760x760 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "(figure)", None)
 
     # The games as programs.

@@ -199,7 +199,7 @@ void BM_FallingDiscRow(benchmark::State& state)
         state.SetIterationTime(spent.count() - 0.060);
     }
 }
-BENCHMARK(BM_FallingDiscRow)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FallingDiscRow)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,6 +20,9 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 GAMES = ["blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"]
 # Seconds to let each game reach the place where it waits for a key (hivegrid's title runs ~10 s).
 SETTLE = {"blokaz3d": 3, "hivegrid": 14, "armorclash": 4, "discdrop": 3, "skyraid": 4}
+# What two games ask on the terminal before they draw, and the answers a player would type at once.
+PROMPTS = {"armorclash": [(b"Your name:", b"Tester\r")],
+           "discdrop": [(b"beginnen", b"\r"), (b"cijfer in :", b"1\r")]}
 
 
 class Game:
@@ -60,6 +63,15 @@ class Game:
 
     def send(self, data):
         os.write(self.master, data)
+
+    def wait_for(self, text, limit=5.0):
+        """True once the game has written text to its terminal."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end and self.alive():
+            if text in self.output:
+                return True
+            time.sleep(0.001)
+        return text in self.output
 
     def cpu_seconds(self):
         with open(f"/proc/{self.process.pid}/stat") as f:
@@ -180,10 +192,15 @@ def game_window(xs, known, game, limit=5.0):
 
 
 def first_picture_ms(build, xs, name):
-    """From the program's start to the first time its window shows anything but black."""
+    """From the program's start to the first time its window shows anything but black; a game that
+    asks first on its terminal gets its answers as soon as each question is there."""
     known = set(xs.windows())
     game = Game(build, name, xs.display)
     try:
+        for prompt, answer in PROMPTS.get(name, []):
+            if not game.wait_for(prompt):
+                return float("nan")
+            game.send(answer)
         found = game_window(xs, known, game)
         if found is None:
             return float("nan")

@@ -78,7 +78,7 @@ void BM_TekenExplosie(benchmark::State& state)
         state.SetIterationTime(spent.count() - 0.050);
     }
 }
-BENCHMARK(BM_TekenExplosie)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TekenExplosie)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -26,7 +26,7 @@ run handoff "$build/bench/bench_handoff"
 run handoff_direct "$build/bench/bench_handoff_direct"
 run handoff_pinned taskset -c 0 "$build/bench/bench_handoff" --benchmark_filter='Plot|Mutex'
 run raster "$build/bench/bench_raster" $reps
-run raster_reference "$build/bench/bench_raster_reference" $reps
+run raster_reference "$build/bench/bench_raster_reference" $reps --benchmark_enable_random_interleaving=true
 run blokaz3d "$build/blokaz3d/bench_blokaz3d" $reps
 run hivegrid "$build/hivegrid/bench_hivegrid" $reps
 run armorclash "$build/armorclash/bench_armorclash" $reps

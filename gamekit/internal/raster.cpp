@@ -15,6 +15,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Raster {
 namespace {
 
@@ -59,6 +63,19 @@ template <typename Op> void ForEachPixel(std::uint32_t* row, I64 count, Op op)
 
 void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
 {
+#if defined(__SSE2__)
+    // Long spans go two cache lines a step with aligned stores, once the start is aligned.
+    if (count >= 64) {
+        while ((reinterpret_cast<std::uintptr_t>(row) & 15u) != 0) {
+            *row++ = colour;
+            --count;
+        }
+        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+        for (; count >= 32; count -= 32, row += 32)
+            for (int k = 0; k < 32; k += 4)
+                _mm_store_si128(reinterpret_cast<__m128i*>(row + k), four);
+    }
+#endif
     ForEachPixel(row, count, [colour](std::uint32_t& pixel, I64) { pixel = colour; });
 }
 
