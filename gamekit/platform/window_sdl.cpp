@@ -242,10 +242,30 @@ bool IsAsciiPrintable(SDL_Keycode keycode)
 // ---------------------------------------------------------------------------------------------------
 // Section: Picture to surface
 
+// out[x] = op(in[x]) for a row at scale 1, by blocks of a constant length: GCC at -O2 vectorises those
+// and not an open-ended loop, and the copy of a change is most of the window's processor time.
+template <typename Op> void MapRow(const std::uint32_t* in, std::uint32_t* out, std::int32_t count, Op op)
+{
+    constexpr std::int32_t BLOCK = 8;
+    std::int32_t x = 0;
+    for (; x + BLOCK <= count; x += BLOCK)
+        for (std::int32_t k = 0; k < BLOCK; ++k)
+            out[x + k] = op(in[x + k]);
+    for (; x < count; ++x)
+        out[x] = op(in[x]);
+}
+
 // Writes count picture pixels, each repeated scale times, as one surface row.
 void WriteScaledRow(const std::uint32_t* source, std::int32_t count, std::int32_t scale,
                     const SDL_PixelFormat& format, unsigned char* target)
 {
+    if (scale == 1 &&
+        (format.format == SDL_PIXELFORMAT_RGB888 || format.format == SDL_PIXELFORMAT_ARGB8888)) {
+        const std::uint32_t alpha = format.format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
+        MapRow(source, reinterpret_cast<std::uint32_t*>(target), count,
+               [alpha](std::uint32_t p) { return (p & 0x00FFFFFFu) | alpha; });
+        return;
+    }
     const auto each = [&](auto&& put) {
         for (std::int32_t x = 0; x < count; ++x)
             for (std::int32_t s = 0; s < scale; ++s)

@@ -174,10 +174,10 @@ std::uint32_t InFormat(const SDL_Surface& s, std::uint32_t colour)
 
 TEST(SdlSurface, CopiesScaledClippedInEveryFormat)
 {
-    Kit::Picture picture(5, 4); // Rows padded to 16: the stride must be used.
+    Kit::Picture picture(21, 4); // Rows padded to 32: the stride must be used.
     std::fill(picture.pixels.begin(), picture.pixels.end(), 0x00FFFFFFu);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x)
+        for (int x = 0; x < 21; ++x) // Past x = 5 the values reach into the top byte, not a colour.
             picture.Row(y)[x] =
                 0x00102030u * static_cast<std::uint32_t>(y + 1) + static_cast<std::uint32_t>(x) * 0x00300807u;
 
@@ -189,6 +189,7 @@ TEST(SdlSurface, CopiesScaledClippedInEveryFormat)
     } cases[] = {
         {"inside, scale 2", 10, 8, 2, {1, 1, 4, 3}, {2, 2, 6, 4}},
         {"scale 1", 5, 4, 1, {0, 2, 5, 4}, {0, 2, 5, 2}},
+        {"scale 1, rows longer than a block", 21, 4, 1, {2, 0, 21, 3}, {2, 0, 19, 3}},
         {"past the picture", 10, 8, 2, {-3, -3, 100, 100}, {0, 0, 10, 8}},
         {"surface smaller than the picture", 7, 5, 2, {0, 0, 5, 4}, {0, 0, 6, 4}},
         {"nothing left", 10, 8, 2, {5, 0, 9, 4}, {0, 0, 0, 0}},
