@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (takes a few minutes; needs Xvfb and libpixman-1-dev)
-# Exit status 0 when every goal holds.
+# Usage: tools/bench.sh [build-dir]   (about five minutes; installs what it needs, Xvfb and pixman
+# among them). Exit status 0 when every goal holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/deps.sh --tests --bench
 build="${1:-build/bench}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAMEKIT_BENCH=ON -DGAMEKIT_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
