@@ -393,7 +393,12 @@ void BM_HandoffBesideFloor(benchmark::State& state)
     if (SkipWithoutPair(state))
         return;
     constexpr std::int64_t ROUND_CALLS = 5000;
-    const OnPair pinned(FindThread("kit-drawing"));
+    const pid_t drawer = FindThread("kit-drawing");
+    if (drawer == 0) {
+        state.SkipWithError("no drawing thread");
+        return;
+    }
+    const OnPair pinned(drawer);
     Answerer answerer(ChoosePair().partner);
     std::vector<double> kit, floor, ratio;
     std::int32_t i = 0;
