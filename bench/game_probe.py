@@ -231,7 +231,15 @@ def key_to_picture(build, xs, trials):
         game.send(b" ")
         time.sleep(1.0)
         for i in range(trials):
+            # The block also falls a step every 1.5 s: send the key only into a still picture, so that
+            # a step is seldom taken for the key's answer.
             before = xs.grab(window, width, height)
+            for _ in range(50):
+                time.sleep(0.01)
+                now_pixels = xs.grab(window, width, height)
+                if now_pixels == before:
+                    break
+                before = now_pixels
             game.send(b"\x1b[C" if i % 2 == 0 else b"\x1b[D")
             start = time.monotonic()
             while True:
@@ -242,7 +250,7 @@ def key_to_picture(build, xs, trials):
                 if now - start > 0.25:  # No change seen: counted as a late picture.
                     times.append(250.0)
                     break
-            time.sleep(0.04 + 0.001 * (i % 7))
+            time.sleep(0.03 + 0.001 * (i % 7))
     finally:
         game.stop()
     return times
