@@ -26,12 +26,12 @@ Kit::Picture& Ours()
     return picture;
 }
 
-// The reference draws into the same kind of buffer: 32-bit pixels, rows padded alike.
+// The reference draws into the very same picture, so that both meet the same memory: a buffer of
+// its own would lie on other pages, and a whole-picture fill runs at the speed of memory.
 pixman_image_t* Theirs()
 {
-    static Kit::Picture backing(W, H);
-    static pixman_image_t* image = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, backing.pixels.data(),
-                                                            backing.stride * static_cast<int>(sizeof(std::uint32_t)));
+    static pixman_image_t* image = pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, W, H, Ours().pixels.data(), Ours().stride * static_cast<int>(sizeof(std::uint32_t)));
     return image;
 }
 
@@ -70,7 +70,8 @@ void OursRectangle(benchmark::State& state)
     for (auto _ : state) {
         const Place p = side >= H ? Place{0, 0} : PlaceFor(++i, margin);
         // Filled rectangles cover one pixel less than their corners: side x side pixels.
-        benchmark::DoNotOptimize(Raster::RectangleFill(Ours(), p.x, p.y, p.x + side + 1, p.y + side + 1, brush));
+        benchmark::DoNotOptimize(
+            Raster::RectangleFill(Ours(), p.x, p.y, p.x + side + 1, p.y + side + 1, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -105,7 +106,10 @@ std::vector<Kit::Point> RegularPolygon(int corners, double radius)
     return points;
 }
 
-pixman_fixed_t Fixed(std::int32_t v) { return pixman_int_to_fixed(v); }
+pixman_fixed_t Fixed(std::int32_t v)
+{
+    return pixman_int_to_fixed(v);
+}
 
 // The polygon as a fan of non-antialiased triangles around its first corner.
 void TheirsFan(const std::vector<Kit::Point>& shape, Place at)
@@ -117,8 +121,8 @@ void TheirsFan(const std::vector<Kit::Point>& shape, Place at)
         triangles[k].p2 = {Fixed(at.x + shape[k + 1].x), Fixed(at.y + shape[k + 1].y)};
         triangles[k].p3 = {Fixed(at.x + shape[k + 2].x), Fixed(at.y + shape[k + 2].y)};
     }
-    pixman_composite_triangles(PIXMAN_OP_OVER, SolidSource(), Theirs(), PIXMAN_a1, 0, 0, 0, 0, static_cast<int>(n),
-                               triangles.data());
+    pixman_composite_triangles(PIXMAN_OP_OVER, SolidSource(), Theirs(), PIXMAN_a1, 0, 0, 0, 0,
+                               static_cast<int>(n), triangles.data());
 }
 
 void OursHexagon(benchmark::State& state)
@@ -186,8 +190,8 @@ void OursText(benchmark::State& state)
     std::int64_t i = 0;
     for (auto _ : state) {
         ++i;
-        benchmark::DoNotOptimize(Raster::Text(Ours(), 0, static_cast<std::int32_t>((i * 13) % (H - 13)), text,
-                                              0xFFFFFF, 0, true));
+        benchmark::DoNotOptimize(
+            Raster::Text(Ours(), 0, static_cast<std::int32_t>((i * 13) % (H - 13)), text, 0xFFFFFF, 0, true));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -213,11 +217,10 @@ struct GlyphCache {
                 rows[static_cast<std::size_t>(y)] = row;
             }
             bits.push_back(std::move(rows));
-            pixman_image_t* image =
-                pixman_image_create_bits(PIXMAN_a1, Font::CELL_WIDTH, Font::CELL_HEIGHT, bits.back().data(), 4);
-            glyphs[static_cast<std::size_t>(c)] =
-                pixman_glyph_cache_insert(cache, this, reinterpret_cast<void*>(static_cast<std::uintptr_t>(c)), 0, 0,
-                                          image);
+            pixman_image_t* image = pixman_image_create_bits(PIXMAN_a1, Font::CELL_WIDTH, Font::CELL_HEIGHT,
+                                                             bits.back().data(), 4);
+            glyphs[static_cast<std::size_t>(c)] = pixman_glyph_cache_insert(
+                cache, this, reinterpret_cast<void*>(static_cast<std::uintptr_t>(c)), 0, 0, image);
             pixman_image_unref(image);
         }
         pixman_glyph_cache_thaw(cache);
@@ -233,15 +236,16 @@ void TheirsText(benchmark::State& state)
     std::int64_t i = 0;
     for (auto _ : state) {
         const int y = static_cast<int>((++i * 13) % (H - 13));
-        const pixman_rectangle16_t box = {0, static_cast<std::int16_t>(y),
-                                          static_cast<std::uint16_t>(std::min<std::size_t>(W, text.size() * 6)),
-                                          Font::CELL_HEIGHT};
+        const pixman_rectangle16_t box = {
+            0, static_cast<std::int16_t>(y),
+            static_cast<std::uint16_t>(std::min<std::size_t>(W, text.size() * 6)), Font::CELL_HEIGHT};
         pixman_image_fill_rectangles(PIXMAN_OP_SRC, Theirs(), &black, 1, &box);
         for (std::size_t k = 0; k < text.size(); ++k)
             glyphs[k] = {static_cast<int>(k) * Font::CELL_WIDTH, y,
                          font.glyphs[static_cast<unsigned char>(text[k])]};
-        pixman_composite_glyphs(PIXMAN_OP_OVER, SolidSource(), Theirs(), PIXMAN_a1, 0, 0, 0, y, 0, y, box.width,
-                                box.height, font.cache, static_cast<int>(glyphs.size()), glyphs.data());
+        pixman_composite_glyphs(PIXMAN_OP_OVER, SolidSource(), Theirs(), PIXMAN_a1, 0, 0, 0, y, 0, y,
+                                box.width, box.height, font.cache, static_cast<int>(glyphs.size()),
+                                glyphs.data());
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -149,6 +149,18 @@ public:
     }
     explicit SpanFiller(std::uint32_t colour) : colour_(colour) {}
 
+    // Fills rows top..bottom-1 from x0 to x1-1; the box is already clipped. Whole rows of a solid
+    // fill lie end to end in memory and go as one span.
+    void FillRows(Picture& p, std::int32_t top, std::int32_t bottom, std::int32_t x0, std::int32_t x1) const
+    {
+        if (mode_ == Mode::Solid && x0 == 0 && x1 == p.stride && top < bottom) {
+            FillSpan(p.Row(top), I64{bottom - top} * p.stride, colour_);
+            return;
+        }
+        for (std::int32_t y = top; y < bottom; ++y)
+            Fill(p, y, x0, x1);
+    }
+
     // Fills columns x0..x1-1 of row y; the span is already clipped.
     void Fill(Picture& p, std::int32_t y, std::int32_t x0, std::int32_t x1) const
     {
@@ -194,8 +206,7 @@ void FillClippedSpan(Picture& p, const SpanFiller& filler, I64 y, I64 x0, I64 x1
 Rect FillBox(Picture& p, I64 left, I64 top, I64 right, I64 bottom, const SpanFiller& filler)
 {
     const Rect box = ClipBox(p, left, top, right, bottom);
-    for (std::int32_t y = box.top; y < box.bottom; ++y)
-        filler.Fill(p, y, box.left, box.right);
+    filler.FillRows(p, box.top, box.bottom, box.left, box.right);
     return box;
 }
 
