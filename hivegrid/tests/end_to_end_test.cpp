@@ -2,13 +2,10 @@
 // in. Each run waits for the title animation (about ten seconds), so the runs are few.
 #include "hivegrid_testing.h"
 
+#include "gamekit/tests/program_run.h"
 #include "gamekit/tests/testing_pictures.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -22,7 +19,7 @@ constexpr auto RUN_LIMIT = std::chrono::seconds(90);
 struct GameRun {
     std::string output;
     bool exited = false;
-    int status = -1;
+    int status = -1; // The exit status; -1 when the game did not exit by itself.
     std::filesystem::path snapshots;
 };
 
@@ -39,60 +36,13 @@ GameRun Play(std::string_view keys)
     run.snapshots = pattern;
     const std::filesystem::path workDir = GAMEKIT_HIVEGRID_RUN_DIR;
     std::filesystem::create_directories(workDir);
-
-    int in[2];
-    int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
-        ADD_FAILURE() << "no pipes";
-        return run;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(126);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("GAMEKIT_SNAPSHOT_DIR", run.snapshots.c_str(), 1);
-        execl(GAMEKIT_HIVEGRID_PROGRAM, "hivegrid", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    const std::string script(keys);
-    EXPECT_EQ(write(in[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-    close(in[1]);
-
-    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            run.exited = true;
-            break;
-        }
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (!run.exited) {
-        kill(child, SIGKILL);
+    const ProgramRun::Result result = ProgramRun::Finish(
+        ProgramRun::Start(GAMEKIT_HIVEGRID_PROGRAM, workDir, std::string(keys), run.snapshots), RUN_LIMIT);
+    run.output = result.output;
+    run.exited = result.ended;
+    if (!result.ended)
         ADD_FAILURE() << "the game did not end within the limit";
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = result.ended && WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1;
     return run;
 }
 
