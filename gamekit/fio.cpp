@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,6 +82,13 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    // A folder opens for reading like a file and then reads as empty; it is no file to open.
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
 
     const auto freeSlot =
         std::find_if(g.slots.begin(), g.slots.end(), [](const Slot& s) { return s.fd < 0; });

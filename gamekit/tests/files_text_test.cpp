@@ -224,6 +224,30 @@ TEST_F(Files, CheckedFailedOpenEndsTheProgramNamingTheFile)
                 "FIO\\.Create: cannot open file nodir/x\\.dat");
 }
 
+TEST_F(Files, FolderIsNoFileToOpen)
+{
+    std::filesystem::create_directory("sub");
+    WriteFile("sub/in.dat", "x");
+    ASSERT_TRUE(FileSys::Exists("sub"));
+    FIO::IOcheck = false;
+    for (const std::string_view name : {"sub"sv, "sub\\"sv, "."sv}) {
+        SCOPED_TRACE(std::string(name));
+        for (const auto open : {FIO::Open, FIO::OpenRead, FIO::Create}) {
+            const FIO::File f = open(name);
+            EXPECT_EQ(FIO::IOresult(), static_cast<std::uint32_t>(EISDIR));
+            FIO::RdChar(f);
+            EXPECT_TRUE(FIO::EOF);
+            EXPECT_NE(FIO::IOresult(), 0u) << "the handle must be refused";
+        }
+    }
+    EXPECT_TRUE(FileSys::Exists("sub"));
+    EXPECT_EQ(ReadFile("sub/in.dat"), "x");
+
+    FIO::IOcheck = true;
+    EXPECT_EXIT(FIO::OpenRead("sub"), testing::ExitedWithCode(1), "FIO\\.OpenRead: cannot open file sub");
+    EXPECT_EXIT(FIO::Open("sub\\"), testing::ExitedWithCode(1), "FIO\\.Open: cannot open file sub\\\\");
+}
+
 TEST_F(Files, ExistsForFilesAndDirectories)
 {
     WriteFile("here.dat", "");
