@@ -1,5 +1,6 @@
-// The terminal key decoder on any bytes, split across reads where the input's first byte says: the
-// same bytes must give the same keys however they arrive, and nothing may stay pending after Flush.
+// The terminal key decoder on any bytes, in UTF-8 or Latin-1 and split across reads as the input's
+// first byte says: the same bytes must give the same keys however they arrive, and nothing may stay
+// pending after Flush.
 #include "gamekit/internal/keydecode.h"
 
 #include <algorithm>
@@ -9,14 +10,9 @@
 
 namespace {
 
-// CR LF within one read is one Enter, but across reads two keys, as a terminal sends them; so no
-// piece ends on a CR.
 std::size_t PieceLength(std::span<const unsigned char> rest, std::size_t chunk)
 {
-    std::size_t n = std::min(chunk, rest.size());
-    while (n < rest.size() && rest[n - 1] == '\r')
-        ++n;
-    return n;
+    return std::min(chunk, rest.size());
 }
 
 } // namespace
@@ -28,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = data[0] % 7 + 1;
     const std::span<const unsigned char> bytes(data + 1, size - 1);
 
-    KeyDecode::Decoder whole;
+    // Its top bit picks the character set, so both kinds of terminal are covered.
+    const bool utf8 = (data[0] & 0x80) == 0;
+    KeyDecode::Decoder whole(utf8);
     std::vector<Kit::KeyEvent> once;
     whole.Feed(bytes, once);
     whole.Flush(once);
 
-    KeyDecode::Decoder split;
+    KeyDecode::Decoder split(utf8);
     std::vector<Kit::KeyEvent> pieces;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t n = PieceLength(bytes.subspan(at), chunk);

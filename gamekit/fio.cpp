@@ -1,6 +1,7 @@
 #include "gamekit/fio.h"
 
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/startorder.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,7 @@ struct State {
     std::vector<Slot> slots;  // Game thread.
     std::uint32_t result = 0; // Game thread: IOresult.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 enum class Mode { ReadWrite, ReadOnly, CreateNew };
 

@@ -17,6 +17,7 @@
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/raster.h"
 #include "gamekit/internal/snapshot.h"
+#include "gamekit/internal/startorder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -176,7 +177,7 @@ struct State {
     std::atomic<bool> windowLive{false};                               // A window is open to show changes.
 };
 
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 // ---------------------------------------------------------------------------------------------------
 // Section: Colours and brushes

@@ -1,9 +1,12 @@
-// Sections: Output, Keys (first build), Line editor, Line reads (second build), Exported procedures.
+// Sections: Output, Module start, Keys (first build), Line editor, Line reads (second build),
+// Exported procedures.
 #include "gamekit/io.h"
 
+#include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
-#include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/graph_start.h"
+#include "gamekit/internal/startorder.h"
 #include "gamekit/internal/terminalinput.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/str.h"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,7 +25,7 @@ using Kit::VirtualKey;
 namespace IO {
 namespace {
 
-constexpr std::size_t FLUSH_AT_BYTES = 4096;
+constexpr std::size_t ENCODE_CHUNK_BYTES = 512;
 constexpr std::size_t NUMBER_CHARS = 256;
 constexpr std::size_t LINE_BUFFER_CHARS = 256;
 constexpr std::size_t MAX_LINE_CHARS = 254; // RdCard's line, before CR LF is appended.
@@ -34,16 +38,16 @@ constexpr std::uint16_t SCAN_ENTER = 28;
 constexpr std::uint16_t SCAN_CTRL = 29;
 constexpr std::uint16_t SCAN_SHIFT = 42;
 constexpr std::uint16_t SCAN_ALT = 56;
+constexpr char END_OF_FILE_MARK = 26;
 
 struct State {
-    std::string output;            // Game thread: written, not yet handed to the platform.
     bool atLineStart = true;       // Game thread: the last output ended a line, or a read followed it.
     unsigned char pendingCode = 0; // Game thread: RdKey's second code for its next call; 0 none.
     std::array<char, LINE_BUFFER_CHARS> line{}; // Game thread: RdCard's current line,
     std::size_t lineLength = 0;                 // its length with CR LF,
     std::size_t linePosition = 0;               // and where the next item is looked for.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 std::string_view UpToZero(std::string_view s)
 {
@@ -61,20 +65,39 @@ std::string_view TextOf(std::span<const char> s)
 
 void Flush()
 {
-    if (g.output.empty())
-        return;
-    Platform::WriteOutput(g.output);
-    g.output.clear();
+    Platform::FlushOutput();
 }
 
+// Bytes as the terminal's character set wants them.
+template <typename Write> void Encoded(std::string_view bytes, Write write)
+{
+    if (!Charset::TerminalIsUtf8() || std::none_of(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        })) {
+        write(bytes);
+        return;
+    }
+    std::array<char, ENCODE_CHUNK_BYTES> chunk{};
+    while (!bytes.empty()) {
+        std::size_t written = 0;
+        bytes.remove_prefix(Charset::ToUtf8(bytes, chunk, &written));
+        write(std::string_view(chunk.data(), written));
+    }
+}
+
+// Output waits in the platform's queue until the next wait, read or ending, so that what a game
+// writes in one frame goes out in one write.
 void Emit(std::string_view bytes)
 {
     if (bytes.empty())
         return;
-    g.output.append(bytes);
+    Encoded(bytes, Platform::QueueOutput);
     g.atLineStart = bytes.back() == '\n';
-    if (g.output.size() >= FLUSH_AT_BYTES)
-        Flush();
+}
+
+void Echo(std::string_view bytes)
+{
+    Encoded(bytes, Platform::WriteEcho);
 }
 
 void EmitRepeated(char ch, std::uint64_t count)
@@ -87,6 +110,9 @@ void EmitRepeated(char ch, std::uint64_t count)
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Section: Module start
+
 void Finish()
 {
     Flush();
@@ -94,7 +120,7 @@ void Finish()
     Platform::RestoreTerminal();
 }
 
-// Runs the module's start body once, on first use.
+// Runs the module's start body once.
 void EnsureStarted()
 {
     static const bool started = [] {
@@ -110,6 +136,23 @@ void EnsureStarted()
         return true;
     }();
     (void)started;
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+// The start body runs as the program starts, before the game's first line: keys typed during an
+// intro are queued unechoed, not shown by a terminal still in line mode. A program asked for its
+// usage answers it and ends; its terminal stays untouched.
+GAMEKIT_START_ORDER void StartWithTheProgram(int argc, char** argv, char**)
+{
+    if (!AsksForHelp(argc, argv))
+        EnsureStarted();
 }
 
 void BeginWrite()
@@ -258,9 +301,11 @@ bool IsErase(const KeyEvent& e)
 }
 
 // Reads one line from the console queue, keeping at most buffer.size() characters; returns how
-// many. Typed characters echo when input is a terminal (a console does not echo redirected input).
-// Keys without a character, other control characters and characters past the limit are ignored.
-// At the end of input a partly typed line is returned; with nothing typed the program ends.
+// many. Typed characters echo on the terminal when input is one (a console does not echo redirected
+// input), also when standard output goes elsewhere. Keys without a character, other control
+// characters and characters past the limit are ignored; the end-of-file mark 26 of piped text is
+// kept, unechoed, for RdCard to take as a separator. At the end of input a partly typed line is
+// returned; with nothing typed the program ends.
 std::size_t EditLine(std::span<char> buffer)
 {
     if (Prompt && g.atLineStart)
@@ -281,25 +326,23 @@ std::size_t EditLine(std::span<char> buffer)
         typed = true;
         if (IsLineEnd(*e)) {
             if (echo)
-                Emit("\n");
+                Echo("\n");
             break;
         }
         if (IsErase(*e)) {
             if (length > 0) {
                 --length;
                 if (echo)
-                    Emit("\b \b");
+                    Echo("\b \b");
             }
-        } else if (e->character >= ' ' || e->character == '\t') {
+        } else if (e->character >= ' ' || e->character == '\t' || e->character == END_OF_FILE_MARK) {
             if (length < buffer.size()) {
                 buffer[length++] = static_cast<char>(e->character);
-                if (echo)
-                    Emit(std::string_view(&buffer[length - 1], 1));
+                if (echo && e->character != END_OF_FILE_MARK)
+                    Echo(std::string_view(&buffer[length - 1], 1));
             }
         }
-        Flush();
     }
-    Flush();
     g.atLineStart = true;
     return length;
 }
@@ -359,8 +402,10 @@ bool KeyPressed()
     EnsureStarted();
     Flush();
     const std::optional<KeyEvent> first = Console::Peek();
+    // At the end of piped input the answer is yes, so that the RdKey that follows ends the program
+    // as every read there does; a polling game would otherwise never learn of it.
     if (!first)
-        return false;
+        return Console::InputEnded();
     if (first->keyDown)
         return true;
     Console::TryPop();
@@ -428,7 +473,6 @@ void WrLn()
 {
     BeginWrite();
     Emit("\n");
-    Flush();
 }
 
 void WrCard(std::uint32_t n, std::int32_t width)

@@ -2,8 +2,13 @@
 // The console: single keys from the console's input queue (keys typed in the terminal or in the
 // graphics window), typed lines and numbers, and text to standard output. Game thread only.
 //
-// Output is buffered; it is written at each WrLn, before any read waits, at each KeyPressed and at
-// the end of the program, so a prompt shows before the game waits for its answer.
+// The module starts with the program, before main: the terminal is in raw mode and its keys are
+// queued from the first line of the game on.
+//
+// Output is buffered; it is written before every wait (a read, Lib.Delay and what waits through it),
+// at each KeyPressed, before the kit writes to standard error, and at every ending of the program,
+// so a prompt shows before the game waits for its answer and a frame's texts go out in one write.
+// The kit's character set is Latin-1; a terminal whose locale uses UTF-8 gets its text in UTF-8.
 //
 // Texts: an input text ends at its first 0 (or its end); a text read into an array ends with 0 when
 // it is shorter than the array, and a full one has none.
@@ -36,8 +41,9 @@ inline bool RdLnOnWr = false;
 inline bool Eng = false;
 
 #if !GAMEKIT_DIRECT_DRAW
-// TRUE when a key-down event waits in the queue (a modifier key alone counts). Never waits; removes
-// at most one other event (a key-up) per call. A pending second code of RdKey does not count.
+// TRUE when a key-down event waits in the queue (a modifier key alone counts), and at the end of
+// piped input, so that the RdKey that follows ends the program. Never waits; removes at most one
+// other event (a key-up) per call. A pending second code of RdKey does not count.
 bool KeyPressed();
 // The next key: its character, or 0 followed (at the next call) by a second code: the scan code for
 // keys without a character (Up 72, Down 80, Left 75, Right 77, ...), a ctrl or alt code for ctrl and
@@ -61,7 +67,7 @@ void RdLn();
 
 void WrStr(std::string_view s);
 void WrChar(char ch);
-// Ends the output line and writes the output out.
+// Ends the output line.
 void WrLn();
 // n in decimal in a field of |width| characters: right-aligned for width > 0, left-aligned for
 // width < 0. A number wider than its field is written whole, or as question marks with ChopOff.

@@ -1,6 +1,8 @@
 #include "gamekit/lib.h"
 
 #include "gamekit/internal/lib_testing.h"
+#include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 #include "gamekit/sysclock.h"
 
 #include <array>
@@ -23,7 +25,7 @@ struct State {
     std::uint32_t j = 0;                            // Game thread.
     std::uint32_t k = 0;                            // Game thread.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 void Seed(std::uint32_t s)
 {
@@ -45,6 +47,8 @@ void SeedFromClock(const SysClock::DateTime& t)
 
 void Delay(std::uint32_t ms)
 {
+    // What the game wrote shows before it waits, not after.
+    Platform::FlushOutput();
     timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts the sleep short; sleep on for what is left.
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {

@@ -1,6 +1,7 @@
 #include "gamekit/progenv.h"
 
 #include "gamekit/internal/progenv_testing.h"
+#include "gamekit/internal/startorder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -17,7 +18,7 @@ constexpr std::size_t MAX_ARGUMENT_CHARS = 4096;
 struct State {
     std::vector<std::string> arguments; // Game thread; set once at start (or by the test hook).
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 // The kernel lists the process's words, each ended by 0; the first is the program name.
 std::vector<std::string> ReadCommandLine()

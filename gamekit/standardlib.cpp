@@ -1,6 +1,7 @@
 #include "gamekit/standardlib.h"
 
 #include "gamekit/internal/standardlib_testing.h"
+#include "gamekit/internal/startorder.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
 #include "gamekit/sysclock.h"
@@ -21,7 +22,7 @@ struct State {
     std::uint32_t gSeed = START_SEED; // Game thread: the own generator, 0..1012 after a draw.
     SysClock::DateTime start{};       // Game thread: time of the last StartChrono.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 void EnsureStarted()
 {
@@ -31,6 +32,13 @@ void EnsureStarted()
         return true;
     }();
     (void)started;
+}
+
+// The start body runs as the program starts: a game that seeds and draws from Lib before its first
+// RandomCard must not have the generator seeded again under it.
+GAMEKIT_START_ORDER void StartWithTheProgram()
+{
+    EnsureStarted();
 }
 
 float SecondsBetween(const SysClock::DateTime& start, const SysClock::DateTime& stop)

@@ -89,6 +89,20 @@ void MarkEndOfInput()
     g.changed.notify_all();
 }
 
+bool InputEnded()
+{
+    State& g = Get();
+    std::lock_guard hold(g.lock);
+    return g.endOfInput && g.events.empty();
+}
+
+std::size_t Waiting()
+{
+    State& g = Get();
+    std::lock_guard hold(g.lock);
+    return g.events.size();
+}
+
 void Clear()
 {
     State& g = Get();

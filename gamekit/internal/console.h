@@ -3,6 +3,7 @@
 // Push may be called from any thread; the rest from the game's thread.
 #include "gamekit/internal/keyevent.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace Console {
@@ -21,7 +22,11 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd();
 
 // The input source says no more events will come (end of standard input).
 void MarkEndOfInput();
+// The input has ended and every event is taken.
+bool InputEnded();
 
+// How many events wait (tests).
+std::size_t Waiting();
 // Drops every waiting event (tests).
 void Clear();
 

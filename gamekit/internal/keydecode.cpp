@@ -16,7 +16,10 @@
 //   string is skipped up to BEL or ESC \ (or a pause) without being stored.
 // - CSI 23~ and 24~ are F11 and F12, although rxvt and the Linux console also send them for
 //   Shift+F1 and Shift+F2; 25~ to 34~ are their Shift+F3 to Shift+F10.
-// - CR LF within one read is one Enter (pipes from files with CR LF line ends).
+// - CR LF is one Enter, also when a read ends between the two (pipes from files with CR LF line
+//   ends).
+// - Bytes above 0x7F are UTF-8 when the terminal's locale says so, else Latin-1 characters as they
+//   stand; either way 0x80..0x9F are control codes, not keys.
 #include "gamekit/internal/keydecode.h"
 
 #include <algorithm>
@@ -550,11 +553,14 @@ Unit ParseSs3(std::string_view s, std::size_t start, std::uint32_t extra)
 }
 
 // A byte or a UTF-8 character, not ESC.
-Unit ParsePlain(std::string_view s, std::uint32_t extra)
+Unit ParsePlain(std::string_view s, std::uint32_t extra, bool utf8)
 {
     const auto lead = static_cast<unsigned char>(s[0]);
     if (lead < 0x80) {
         return Done(1, AsciiKey(lead, extra));
+    }
+    if (!utf8) {
+        return Done(1, lead >= 0xA0 ? std::optional(Latin1Key(lead, extra)) : std::nullopt);
     }
     std::size_t continuations = 0;
     std::uint32_t codePoint = 0;
@@ -593,10 +599,10 @@ Unit ParsePlain(std::string_view s, std::uint32_t extra)
     return Done(continuations + 1, fits ? std::optional(Latin1Key(codePoint, extra)) : std::nullopt);
 }
 
-Unit Parse(std::string_view s)
+Unit Parse(std::string_view s, bool utf8)
 {
     if (static_cast<unsigned char>(s[0]) != ESC) {
-        return ParsePlain(s, 0);
+        return ParsePlain(s, 0, utf8);
     }
     if (s.size() < 2) {
         return NeedMore();
@@ -624,7 +630,7 @@ Unit Parse(std::string_view s)
     default:
         break;
     }
-    Unit unit = ParsePlain(s.substr(1), LEFT_ALT_PRESSED);
+    Unit unit = ParsePlain(s.substr(1), LEFT_ALT_PRESSED, utf8);
     if (unit.outcome == Outcome::Invalid) {
         return Done(1, Escape()); // ESC before a byte that is no key: Escape, then drop that byte
     }
@@ -645,7 +651,7 @@ void Decoder::EndSkip()
     skip = Skip::None;
 }
 
-void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out, bool& afterCr)
+void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out)
 {
     if (skip == Skip::Sequence) {
         if (byte >= 0x20 && byte <= 0x3F) {
@@ -675,7 +681,7 @@ void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out, bool& af
 
     pending.push_back(static_cast<char>(byte));
     while (!pending.empty()) {
-        const Unit unit = Parse(pending);
+        const Unit unit = Parse(pending, utf8);
         switch (unit.outcome) {
         case Outcome::NeedMore:
             if (pending.size() > MAX_SEQUENCE) {
@@ -707,9 +713,8 @@ void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out, bool& af
 
 void Decoder::Feed(std::span<const unsigned char> bytes, std::vector<Kit::KeyEvent>& out)
 {
-    bool afterCr = false; // the last unit of this read was a plain CR
     for (const unsigned char byte : bytes) {
-        Push(byte, out, afterCr);
+        Push(byte, out);
     }
 }
 
@@ -726,9 +731,9 @@ void Decoder::Flush(std::vector<Kit::KeyEvent>& out)
     EndSkip();
 }
 
-std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes)
+std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes, bool utf8)
 {
-    Decoder decoder;
+    Decoder decoder(utf8);
     std::vector<Kit::KeyEvent> out;
     decoder.Feed({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, out);
     decoder.Flush(out);

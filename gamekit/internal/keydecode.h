@@ -12,6 +12,10 @@ namespace KeyDecode {
 
 class Decoder {
 public:
+    // utf8: bytes above 0x7F are UTF-8 (the terminal's locale says so); otherwise each is a Latin-1
+    // character.
+    explicit Decoder(bool utf8 = true) : utf8(utf8) {}
+
     // Decodes bytes, appending every completed key to out (a key-down event; the caller adds the
     // matching key-up if it wants one). Bytes of an unfinished escape sequence are kept for later.
     void Feed(std::span<const unsigned char> bytes, std::vector<Kit::KeyEvent>& out);
@@ -29,14 +33,16 @@ private:
         String,   // OSC, DCS, APC: discarded up to BEL or ESC backslash
     };
 
-    void Push(unsigned char byte, std::vector<Kit::KeyEvent>& out, bool& afterCr);
+    void Push(unsigned char byte, std::vector<Kit::KeyEvent>& out);
     void EndSkip();
 
+    bool utf8;
     std::string pending; // the unfinished sequence (only its introducer while skipping)
     Skip skip = Skip::None;
+    bool afterCr = false; // the last unit was a plain CR: an LF right after it is the same Enter
 };
 
 // Convenience for tests and fuzzing: decode a whole byte string, then flush.
-std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes);
+std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes, bool utf8 = true);
 
 } // namespace KeyDecode

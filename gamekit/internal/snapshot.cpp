@@ -1,6 +1,7 @@
 // Screenshots: the picture as PNG files, on SIGUSR1, at program end and on F12.
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/snapshot_testing.h"
+#include "gamekit/internal/startorder.h"
 
 #include <png.h>
 
@@ -72,7 +73,7 @@ struct State {
         }
     }
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 std::string ErrnoText()
 {

@@ -1,5 +1,6 @@
 #include "gamekit/internal/terminalinput.h"
 
+#include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/keydecode.h"
 #include "gamekit/platform/platform.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -27,6 +29,10 @@ constexpr std::int32_t MAX_ESCAPE_PAUSE_MS = 5000;
 // The reader never waits longer than this at a time, so that Stop is prompt without a wake-up
 // channel into the platform's read.
 constexpr std::int32_t STOP_CHECK_MS = 50;
+// A terminal reports presses only. A key that comes again within this pause is the same key held
+// and repeating (30 repeats a second are 33 ms apart, slow ones 100 ms); after it, or before a
+// different key, the held key goes up.
+constexpr auto KEY_UP_PAUSE = std::chrono::milliseconds(150);
 
 struct State {
     std::mutex lock;    // Serialises Start and Stop.
@@ -41,55 +47,98 @@ State& Get()
     return state;
 }
 
-void PushKeys(std::vector<Kit::KeyEvent>& keys)
-{
-    for (Kit::KeyEvent key : keys) {
+// Turns the terminal's presses into what a keyboard gives: key-downs while a key repeats, and one
+// key-up when it ends. A polling game then spends one frame a repeat, as with the window's keys.
+class HeldKey {
+public:
+    void Press(Kit::KeyEvent key, Clock::time_point now)
+    {
         key.keyDown = true;
-        Console::Push(key);
-        key.keyDown = false;
+        if (held && !(*held == key))
+            Release();
+        held = key;
+        upAt = now + KEY_UP_PAUSE;
         Console::Push(key);
     }
+
+    void Release()
+    {
+        if (!held)
+            return;
+        Kit::KeyEvent up = *held;
+        up.keyDown = false;
+        Console::Push(up);
+        held.reset();
+    }
+
+    // Releases the key when its pause has passed; else how long it may still repeat.
+    std::optional<Clock::duration> Settle(Clock::time_point now)
+    {
+        if (!held)
+            return std::nullopt;
+        if (now >= upAt) {
+            Release();
+            return std::nullopt;
+        }
+        return upAt - now;
+    }
+
+private:
+    std::optional<Kit::KeyEvent> held;
+    Clock::time_point upAt{};
+};
+
+void PushKeys(std::vector<Kit::KeyEvent>& keys, HeldKey& held)
+{
+    const Clock::time_point now = Clock::now();
+    for (const Kit::KeyEvent& key : keys)
+        held.Press(key, now);
     keys.clear();
 }
 
-std::int32_t MillisecondsUntil(Clock::time_point end)
+std::int32_t MillisecondsIn(Clock::duration span)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    return static_cast<std::int32_t>(std::clamp<decltype(left)>(left, 0, STOP_CHECK_MS));
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(span).count();
+    return static_cast<std::int32_t>(std::clamp<decltype(ms)>(ms, 0, STOP_CHECK_MS));
 }
 
-void ReadLoop(std::int32_t pauseMs)
+void ReadLoop(std::int32_t pauseMs, bool utf8)
 {
     State& g = Get();
-    KeyDecode::Decoder decoder;
+    KeyDecode::Decoder decoder(utf8);
+    HeldKey held;
     std::vector<Kit::KeyEvent> keys;
     std::array<unsigned char, 256> buffer{};
     Clock::time_point pauseEnd{};
     while (!g.stopAsked.load()) {
         std::int32_t timeoutMs = STOP_CHECK_MS;
         if (decoder.Pending()) {
-            timeoutMs = MillisecondsUntil(pauseEnd);
+            timeoutMs = MillisecondsIn(pauseEnd - Clock::now());
             if (timeoutMs == 0) {
                 decoder.Flush(keys);
-                PushKeys(keys);
+                PushKeys(keys, held);
                 continue;
             }
         }
+        if (const std::optional<Clock::duration> repeatLeft = held.Settle(Clock::now()))
+            timeoutMs = std::min(timeoutMs, std::max(MillisecondsIn(*repeatLeft), 1));
         const std::ptrdiff_t count = Platform::ReadInput(buffer, timeoutMs);
         if (count < 0) {
             decoder.Flush(keys);
-            PushKeys(keys);
+            PushKeys(keys, held);
+            held.Release();
             Console::MarkEndOfInput();
             break;
         }
         if (count > 0) {
             decoder.Feed(std::span<const unsigned char>(buffer.data(), static_cast<std::size_t>(count)),
                          keys);
-            PushKeys(keys);
+            PushKeys(keys, held);
             if (decoder.Pending())
                 pauseEnd = Clock::now() + std::chrono::milliseconds(pauseMs);
         }
     }
+    held.Release();
     g.running.store(false);
 }
 
@@ -119,7 +168,7 @@ void Start()
     g.stopAsked.store(false);
     g.running.store(true);
     try {
-        g.reader = std::thread(ReadLoop, EscapePauseMs(std::getenv("ESCDELAY")));
+        g.reader = std::thread(ReadLoop, EscapePauseMs(std::getenv("ESCDELAY")), Charset::TerminalIsUtf8());
     } catch (const std::system_error& error) {
         // Without a reader no key can come; ending the input lets the first read end the program
         // instead of waiting forever.

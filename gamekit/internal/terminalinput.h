@@ -1,7 +1,8 @@
 #pragma once
 // The console feeder: a reader thread that turns standard input into key events in the console
-// queue, each key-down followed by its key-up as on a real console. At the end of input it marks
-// the queue ended and stops.
+// queue. A terminal reports presses only: a key that repeats gives key-downs, and one key-up follows
+// after a pause without a repeat or before a different key, as a keyboard's would. At the end of
+// input it marks the queue ended and stops.
 #include <cstdint>
 
 namespace TerminalInput {

@@ -1,5 +1,6 @@
 // The sound part of the platform layer over SDL2: a WAV file read and checked by the kit, converted
 // to the device's format and queued on one output device that stays open until the program ends.
+#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/sdl_init.h"
 
@@ -39,7 +40,7 @@ struct State {
     SDL_AudioSpec deviceSpec{};   // What the device plays; valid while started.
     bool finaliserSet = false;
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 bool ReadWholeFile(const char* path, std::vector<Uint8>& bytes, std::string& error)
 {

@@ -19,7 +19,9 @@ struct State {
     std::deque<std::string> chunks;        // Guarded by lock.
     bool endOfInput = false;               // Guarded by lock.
     bool inputIsTerminal = false;          // Guarded by lock.
-    std::string output;                    // Guarded by lock.
+    std::string output;                    // Guarded by lock: written out.
+    std::string queued;                    // Guarded by lock: queued, not yet written out.
+    std::int32_t outputWrites = 0;         // Guarded by lock.
     std::int32_t enterRawModeCalls = 0;    // Guarded by lock.
     std::int32_t restoreTerminalCalls = 0; // Guarded by lock.
 };
@@ -41,6 +43,8 @@ void Reset()
     g.endOfInput = false;
     g.inputIsTerminal = false;
     g.output.clear();
+    g.queued.clear();
+    g.outputWrites = 0;
     g.enterRawModeCalls = 0;
     g.restoreTerminalCalls = 0;
 }
@@ -78,7 +82,23 @@ std::string Output()
 {
     State& g = Get();
     std::lock_guard hold(g.lock);
+    std::string all = std::exchange(g.output, {});
+    all += std::exchange(g.queued, {});
+    return all;
+}
+
+std::string WrittenOut()
+{
+    State& g = Get();
+    std::lock_guard hold(g.lock);
     return std::exchange(g.output, {});
+}
+
+std::int32_t OutputWrites()
+{
+    State& g = Get();
+    std::lock_guard hold(g.lock);
+    return std::exchange(g.outputWrites, 0);
 }
 
 std::int32_t EnterRawModeCalls()
@@ -142,11 +162,28 @@ std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs
     return static_cast<std::ptrdiff_t>(count);
 }
 
-void WriteOutput(std::string_view bytes)
+void QueueOutput(std::string_view bytes)
 {
     NullTerminal::State& g = NullTerminal::Get();
     std::lock_guard hold(g.lock);
-    g.output.append(bytes);
+    g.queued.append(bytes);
+}
+
+void FlushOutput()
+{
+    NullTerminal::State& g = NullTerminal::Get();
+    std::lock_guard hold(g.lock);
+    if (g.queued.empty())
+        return;
+    g.output.append(g.queued);
+    g.queued.clear();
+    ++g.outputWrites;
+}
+
+void WriteEcho(std::string_view bytes)
+{
+    QueueOutput(bytes);
+    FlushOutput();
 }
 
 } // namespace Platform

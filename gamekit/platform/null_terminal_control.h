@@ -19,8 +19,12 @@ void ScriptInput(std::string_view bytes);
 // Once the scripted chunks are read, ReadInput reports the end of input.
 void ScriptEndOfInput();
 
-// Everything written so far; clears it.
+// Everything the program wrote so far, written out or still queued; clears it.
 std::string Output();
+// Only what was written out so far (the queue stays); clears it.
+std::string WrittenOut();
+// How many writes took the queued output out since the last call (or Reset).
+std::int32_t OutputWrites();
 
 // How often EnterRawMode and RestoreTerminal were called since Reset.
 std::int32_t EnterRawModeCalls();

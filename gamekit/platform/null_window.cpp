@@ -1,6 +1,7 @@
 // The headless window for unit tests: no display, events come from the test, and what is presented
 // lands in a picture the test can compare with the kit's own.
 #include "gamekit/platform/null_control.h"
+#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ struct State {
     bool messageBoxAvailable = false;
     NullPlatform::MessageBoxRecord messageBox;
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 } // namespace
 

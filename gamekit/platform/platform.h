@@ -68,7 +68,8 @@ void AudioStop();
 // Whether standard input is a terminal.
 bool InputIsTerminal();
 // Puts the terminal into raw mode and arranges that its exact previous settings (and standard
-// input's file flags) come back however the program ends. Does nothing when input is not a terminal.
+// input's file flags) come back however the program ends, every signal that ends it included. Does
+// nothing when input is not a terminal, apart from arranging that queued output is written out.
 void EnterRawMode();
 // Restores what EnterRawMode saved. Safe to call more than once and from a signal handler.
 void RestoreTerminal();
@@ -77,7 +78,13 @@ void RestoreTerminal();
 // Returns the count read, 0 when the wait timed out, -1 at the end of input.
 std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs);
 
-// Writes bytes to standard output at once.
-void WriteOutput(std::string_view bytes);
+// Queues bytes for standard output. They are written at FlushOutput, when the queue is full, and at
+// any ending of the program, a signal's included, in the order queued. Game thread only.
+void QueueOutput(std::string_view bytes);
+// Writes what is queued. A write to a closed standard output ends the program as SIGPIPE does.
+void FlushOutput();
+// Writes the echo of typed characters to the terminal, after what is queued: through standard output
+// when that is a terminal, else straight to the terminal of standard input. Game thread only.
+void WriteEcho(std::string_view bytes);
 
 } // namespace Platform

@@ -6,8 +6,13 @@
 // freeze the game's output). ISIG stays on, so Ctrl-C, Ctrl-Z and Ctrl-\ keep working as the
 // console's processed input does; OPOST stays on, so "\n" still starts a new line.
 //
+// Standard output is queued in a fixed buffer whose bounds are lock-free atomics, so that a signal
+// that ends the program can still write out what the game wrote before it.
+//
 // Everything the signal handlers touch is written before they are installed, or is a lock-free
-// atomic; they call only tcsetattr, tcgetpgrp, getpgrp, fcntl, sigaction, pthread_sigmask and raise.
+// atomic; they call only write, poll, tcsetattr, tcgetpgrp, getpgrp, fcntl, sigaction,
+// pthread_sigmask and raise.
+#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 
 #include <fcntl.h>
@@ -17,10 +22,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace Platform {
 namespace {
@@ -28,13 +35,27 @@ namespace {
 constexpr int INPUT = STDIN_FILENO;
 constexpr int OUTPUT = STDOUT_FILENO;
 
-// Signals after which the program ends; the terminal is restored first, then the signal's usual
-// outcome (exit status, core) follows.
-constexpr std::array ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                       SIGBUS, SIGILL,  SIGFPE, SIGABRT};
+// Signals whose default action ends the program; the terminal is restored first (and queued output
+// written), then the signal's usual outcome (exit status, core) follows. The real-time signals are
+// added when the handlers are installed.
+constexpr std::array FIXED_ENDING_SIGNALS = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 // After a crash the action from before ours is put back, so that a sanitizer or other tool that
 // set one still reports; the rest end by their default action, whatever was there before.
 constexpr std::array CRASH_SIGNALS = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+constexpr std::size_t OUTPUT_BYTES = 16 * 1024;
 
 // Big enough for the handlers and for a sanitizer's report chained after them.
 constexpr std::size_t ALT_STACK_BYTES = 64 * 1024;
@@ -46,16 +67,25 @@ struct State {
     int savedFlags = 0;
     std::array<struct sigaction, NSIG> previous{}; // The action each crash signal had before ours.
     struct sigaction onStop {};                    // Our SIGTSTP action, put back after a resume.
+    sigset_t handled{};                            // Every signal we handle, blocked in our handlers.
     alignas(16) std::array<char, ALT_STACK_BYTES> altStack{};
+
+    // Queued standard output: bytes[begin, end) are still to be written. Only the game thread
+    // writes them and moves the bounds; a handler writes out what lies between them.
+    std::array<char, OUTPUT_BYTES> output{};
+    std::atomic<std::size_t> outputBegin{0};
+    std::atomic<std::size_t> outputEnd{0};
+    std::atomic<bool> handlersInstalled{false};
 
     // Read by signal handlers, hence lock-free atomics.
     std::atomic<bool> haveSaved{false};  // saved, raw and savedFlags are valid.
     std::atomic<bool> wantRaw{false};    // Between EnterRawMode and RestoreTerminal.
     std::atomic<bool> rawApplied{false}; // The terminal is (as far as we know) in our raw mode.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock-free flags");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "signal handlers need lock-free bounds");
 
 // tcsetattr from a background process group would stop us with SIGTTOU; blocked, the call goes
 // through, which is what a restore at the end wants.
@@ -113,6 +143,68 @@ void ApplyRaw()
     errno = savedErrno;
 }
 
+enum class WriteResult : std::uint8_t { Written, Closed, Failed };
+
+// Writes bytes to fd whole, waiting while a non-blocking descriptor is full. Async-signal-safe.
+// done, when given, is moved along as bytes go out, so that a handler never writes them twice.
+WriteResult WriteAll(int fd, const char* bytes, std::size_t size, std::atomic<std::size_t>* done = nullptr)
+{
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t count = write(fd, bytes + at, size - at);
+        if (count > 0) {
+            at += static_cast<std::size_t>(count);
+            if (done != nullptr)
+                done->fetch_add(static_cast<std::size_t>(count), std::memory_order_release);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        return count < 0 && errno == EPIPE ? WriteResult::Closed : WriteResult::Failed;
+    }
+    return WriteResult::Written;
+}
+
+// From a handler: what the game queued and has not yet written. The program is ending, so the
+// bounds stay as they are. Async-signal-safe; leaves errno as it was.
+void WriteQueuedFromHandler()
+{
+    const int savedErrno = errno;
+    const std::size_t begin = g.outputBegin.load(std::memory_order_acquire);
+    const std::size_t end = g.outputEnd.load(std::memory_order_acquire);
+    if (begin < end)
+        WriteAll(OUTPUT, g.output.data() + begin, end - begin);
+    errno = savedErrno;
+}
+
+// A write to a closed output while SIGPIPE is ignored: end as the signal would have.
+[[noreturn]] void EndByBrokenOutput()
+{
+    RestoreSaved();
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGPIPE, &standard, nullptr);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    _exit(128 + SIGPIPE);
+}
+
+void CheckWritten(WriteResult result)
+{
+    if (result == WriteResult::Closed)
+        EndByBrokenOutput();
+    // Any other failure (a hung-up terminal, a full disk): the bytes have nowhere to go.
+}
+
 bool IsCrash(int signal)
 {
     for (int crash : CRASH_SIGNALS)
@@ -123,6 +215,7 @@ bool IsCrash(int signal)
 
 void OnEndingSignal(int signal)
 {
+    WriteQueuedFromHandler();
     RestoreSaved();
     // Raise again with the next action in place: the signal is blocked while this handler runs, so
     // it is delivered as the handler returns (a hardware fault would also recur).
@@ -140,6 +233,7 @@ void OnEndingSignal(int signal)
 void OnStopSignal(int)
 {
     const int savedErrno = errno;
+    WriteQueuedFromHandler(); // Shown before the shell's prompt, not after the resume.
     RestoreSaved();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -179,34 +273,42 @@ void InstallAltStack()
     sigaltstack(&ours, nullptr);
 }
 
-void BlockOurSignals(sigset_t& mask)
+template <typename Each> void ForEachEndingSignal(Each each)
 {
-    sigemptyset(&mask);
-    for (int signal : ENDING_SIGNALS)
-        sigaddset(&mask, signal);
-    sigaddset(&mask, SIGTSTP);
-    sigaddset(&mask, SIGCONT);
+    for (int signal : FIXED_ENDING_SIGNALS)
+        each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        each(signal);
 }
 
 // A signal that was ignored when the program started (nohup, a shell without job control) stays
-// ignored.
+// ignored. One that already has a handler keeps it (the snapshot request on SIGUSR1, a tool's), except
+// a crash, whose handler ours hands on to.
 void InstallHandlers()
 {
-    for (int signal : ENDING_SIGNALS) {
+    sigemptyset(&g.handled);
+    ForEachEndingSignal([](int signal) { sigaddset(&g.handled, signal); });
+    sigaddset(&g.handled, SIGTSTP);
+    sigaddset(&g.handled, SIGCONT);
+
+    ForEachEndingSignal([](int signal) {
         struct sigaction& previous = g.previous[static_cast<std::size_t>(signal)];
         if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
-            continue;
+            return;
+        const bool ownHandler = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
+        if (ownHandler && !IsCrash(signal))
+            return;
         struct sigaction action {};
         action.sa_handler = OnEndingSignal;
         action.sa_flags = SA_ONSTACK;
-        BlockOurSignals(action.sa_mask);
+        action.sa_mask = g.handled;
         sigaction(signal, &action, nullptr);
-    }
+    });
 
     struct sigaction previous {};
     g.onStop.sa_handler = OnStopSignal;
     g.onStop.sa_flags = SA_RESTART | SA_ONSTACK;
-    BlockOurSignals(g.onStop.sa_mask);
+    g.onStop.sa_mask = g.handled;
     if (sigaction(SIGTSTP, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
         sigaction(SIGTSTP, &g.onStop, nullptr);
 
@@ -246,16 +348,17 @@ bool InputIsTerminal()
 
 void EnterRawMode()
 {
-    if (!InputIsTerminal())
-        return;
-    if (!g.haveSaved.load()) {
-        if (!SaveSettings())
-            return;
-        g.haveSaved.store(true);
+    // Queued output must reach its place however the program ends, also without a terminal.
+    if (!g.handlersInstalled.load()) {
+        if (InputIsTerminal() && SaveSettings())
+            g.haveSaved.store(true);
         InstallAltStack();
         InstallHandlers();
         std::atexit(RestoreAtExit);
+        g.handlersInstalled.store(true);
     }
+    if (!g.haveSaved.load())
+        return;
     g.wantRaw.store(true);
     ApplyRaw();
 }
@@ -285,23 +388,44 @@ std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs
     return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
 }
 
-void WriteOutput(std::string_view bytes)
+void FlushOutput()
+{
+    const std::size_t begin = g.outputBegin.load(std::memory_order_relaxed);
+    const std::size_t end = g.outputEnd.load(std::memory_order_relaxed);
+    WriteResult result = WriteResult::Written;
+    if (begin < end)
+        result = WriteAll(OUTPUT, g.output.data() + begin, end - begin, &g.outputBegin);
+    // End first: a handler between the two stores sees nothing left to write.
+    g.outputEnd.store(0, std::memory_order_release);
+    g.outputBegin.store(0, std::memory_order_release);
+    CheckWritten(result);
+}
+
+void QueueOutput(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t count = write(OUTPUT, bytes.data(), bytes.size());
-        if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-            continue;
+        std::size_t end = g.outputEnd.load(std::memory_order_relaxed);
+        if (end == g.output.size()) {
+            FlushOutput();
+            end = 0;
         }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable{OUTPUT, POLLOUT, 0};
-            if (poll(&writable, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
-        return; // A closed or broken output: the bytes have nowhere to go.
+        const std::size_t now = std::min(bytes.size(), g.output.size() - end);
+        std::memcpy(g.output.data() + end, bytes.data(), now);
+        g.outputEnd.store(end + now, std::memory_order_release);
+        bytes.remove_prefix(now);
     }
+}
+
+void WriteEcho(std::string_view bytes)
+{
+    static const bool outputIsTerminal = isatty(OUTPUT) == 1;
+    if (outputIsTerminal || !InputIsTerminal()) {
+        QueueOutput(bytes);
+        FlushOutput();
+        return;
+    }
+    // Standard output goes to a file or a pipe; the player still sees what they type.
+    WriteAll(INPUT, bytes.data(), bytes.size());
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 //
 // Sections: Key translation, Picture to surface, Window
 #include "gamekit/platform/platform.h"
+#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/sdl_window.h"
 
@@ -323,7 +324,7 @@ struct State {
     Uint32 wakeEventType = 0; // Guarded by videoLock.
     std::atomic<bool> wakePending{false}; // One wake event queued is enough; more would only fill the queue.
 };
-State g;
+State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 std::string SdlError(std::string_view what)
 {

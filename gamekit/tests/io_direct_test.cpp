@@ -66,6 +66,11 @@ const CardCase CARD_CASES[] = {
     {"largest card", "4294967295\n", {4294967295U}, {true}},
     {"blank lines are skipped", "\n  \t\n 8\n", {8}, {true}},
     {"tabs separate items", "1\t2\n", {1, 2}, {true, true}},
+    {"the end-of-file mark separates items",
+     "3\x1a"
+     "4\n",
+     {3, 4},
+     {true, true}},
 };
 
 TEST_F(IODirectTest, RdCardReadsItemsAsDecimalNumbers)

@@ -1,8 +1,12 @@
 #include "gamekit/io.h"
 
+#include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/ending.h"
 #include "gamekit/internal/terminalinput.h"
+#include "gamekit/lib.h"
 #include "gamekit/platform/null_terminal_control.h"
+#include "gamekit/standardlib.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +301,7 @@ public:
               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
               std::string output;
               while (output.find(prompt) == std::string::npos && std::chrono::steady_clock::now() < end) {
-                  output += NullTerminal::Output();
+                  output += NullTerminal::WrittenOut();
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
               sawPrompt = output.find(prompt) != std::string::npos;
@@ -316,12 +320,29 @@ private:
     std::thread thread;
 };
 
-TEST_F(IOTest, OutputIsHeldUntilALineEndsOrAReadWaits)
+TEST_F(IOTest, OutputWaitsForTheNextWaitAndAFrameGoesOutInOneWrite)
 {
+    // One frame of a polling game: the poll, two lines of text, the frame's pause.
+    (void)NullTerminal::OutputWrites();
+    EXPECT_FALSE(IO::KeyPressed());
+    IO::WrStr("Botsing...");
+    IO::WrLn();
+    IO::WrStr("explosie");
+    IO::WrLn();
+    EXPECT_EQ(NullTerminal::WrittenOut(), "") << "a line end alone does not write";
+    Lib::Delay(1);
+    EXPECT_EQ(NullTerminal::WrittenOut(), "Botsing...\nexplosie\n") << "the pause writes first";
+    EXPECT_EQ(NullTerminal::OutputWrites(), 1);
+
+    StandardLib::Wait(0.001f);
+    EXPECT_EQ(NullTerminal::OutputWrites(), 0) << "nothing queued, nothing written";
+    IO::WrStr("waiting");
+    StandardLib::Wait(0.001f);
+    EXPECT_EQ(NullTerminal::WrittenOut(), "waiting");
+
+    // Blocking reads write out what they follow.
     IO::WrStr("Score: ");
     IO::WrCard(5, 0);
-    EXPECT_EQ(NullTerminal::Output(), "");
-
     Player keyPlayer("Score: 5", "k");
     EXPECT_EQ(IO::RdKey(), 'k');
     EXPECT_TRUE(keyPlayer.SawPrompt());
@@ -332,6 +353,17 @@ TEST_F(IOTest, OutputIsHeldUntilALineEndsOrAReadWaits)
     IO::RdStr(s);
     EXPECT_STREQ(s.data(), "Jan");
     EXPECT_TRUE(linePlayer.SawPrompt());
+}
+
+TEST_F(IOTest, TextBeforeAnErrorMessageIsWrittenBeforeIt)
+{
+    IO::WrStr("Loading highscores...");
+    IO::WrLn();
+    testing::internal::CaptureStderr();
+    Kit::WriteErrorLine("FIO.Open: cannot open file x");
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(NullTerminal::WrittenOut(), "Loading highscores...\n");
+    EXPECT_EQ(error, "FIO.Open: cannot open file x\n");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -434,10 +466,34 @@ TEST_F(IOTest, PartLineAtTheEndOfInputIsKept)
     std::exit(3);
 }
 
+// A polling game asks KeyPressed once a frame and reads a key only when it says one waits.
+[[noreturn]] void PollPastTheEnd()
+{
+    NullTerminal::ScriptInput("x");
+    NullTerminal::ScriptEndOfInput();
+    for (int frame = 0; frame < 10000; ++frame) {
+        if (IO::KeyPressed())
+            IO::RdKey();
+        Lib::Delay(1);
+    }
+    std::exit(3);
+}
+
 TEST_F(IOTest, EndOfPipedInputEndsTheProgramCleanly)
 {
     EXPECT_EXIT(ReadKeysPastTheEnd(), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(ReadLinesPastTheEnd(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(PollPastTheEnd(), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(IOTest, KeyPressedSaysYesOnlyOnceTheEndedInputIsUsedUp)
+{
+    Type("a");
+    Console::MarkEndOfInput();
+    EXPECT_TRUE(IO::KeyPressed());
+    EXPECT_EQ(IO::RdKey(), 'a');
+    EXPECT_FALSE(IO::KeyPressed()) << "its key-up is still there";
+    EXPECT_TRUE(IO::KeyPressed());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -505,6 +561,84 @@ TEST_F(TerminalFeedTest, LoneEscapeComesAfterThePause)
     EXPECT_EQ(e->character, 27);
 }
 
+// Frames a polling game needs to read count Up arrows: one KeyPressed a frame, and the key's two
+// codes when it says one waits.
+int FramesToRead(int count)
+{
+    int frames = 0;
+    int read = 0;
+    while (read < count && frames < 4 * count) {
+        ++frames;
+        if (IO::KeyPressed() && IO::RdKey() == 0 && IO::RdKey() == 72)
+            ++read;
+    }
+    return frames;
+}
+
+void WaitForEvents(std::size_t count)
+{
+    while (Console::Waiting() < count)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Terminal auto-repeat sends the key's bytes again and again; the window sends key-downs while the
+// key repeats and one key-up at its end. A game must see the same from both.
+TEST_F(TerminalFeedTest, HeldKeyPlaysAsFastAsFromTheWindow)
+{
+    constexpr int REPEATS = 60; // 2 s at 30 a second
+    std::string repeats;
+    for (int i = 0; i < REPEATS; ++i)
+        repeats += "\x1b[A";
+    NullTerminal::ScriptInput(repeats);
+    NullTerminal::ScriptEndOfInput();
+    WaitForEvents(REPEATS + 1);
+    const int fromTerminal = FramesToRead(REPEATS);
+
+    Console::Clear();
+    for (int i = 0; i < REPEATS; ++i)
+        Console::Push(ARROW_UP);
+    Console::Push(Up(ARROW_UP));
+    const int fromWindow = FramesToRead(REPEATS);
+
+    EXPECT_EQ(fromWindow, REPEATS);
+    EXPECT_EQ(fromTerminal, fromWindow);
+}
+
+TEST_F(TerminalFeedTest, LineEndSplitBetweenReadsIsOneEnter)
+{
+    NullTerminal::ScriptInput("ab\r");
+    NullTerminal::ScriptInput("\ncd\r\n");
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "ab");
+    IO::RdStr(s);
+    EXPECT_STREQ(s.data(), "cd");
+}
+
+TEST_F(TerminalFeedTest, HeldKeyGoesUpBeforeAnotherKeyOrAfterAPause)
+{
+    NullTerminal::ScriptInput("aab");
+    WaitForEvents(4);
+    const auto downAt = std::chrono::steady_clock::now();
+    std::vector<KeyEvent> events;
+    for (int i = 0; i < 4; ++i)
+        events.push_back(*Console::TryPop());
+    const KeyEvent a = events[0];
+    EXPECT_TRUE(a.keyDown);
+    EXPECT_EQ(a.character, 'a');
+    EXPECT_EQ(events[1], a) << "a repeat is a second key-down";
+    EXPECT_EQ(events[2], Up(a)) << "a different key releases the held one";
+    EXPECT_EQ(events[3].character, 'b');
+    EXPECT_TRUE(events[3].keyDown);
+
+    // With nothing more typed, b goes up by itself once it has stopped repeating.
+    const std::optional<KeyEvent> last = Console::WaitPopOrEnd();
+    const auto waited = std::chrono::steady_clock::now() - downAt;
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(*last, Up(events[3]));
+    EXPECT_GE(waited, std::chrono::milliseconds(100)) << "a repeat 33 to 100 ms later must not find it up";
+}
+
 TEST(TerminalInput, EscapePauseFromTheEnvironment)
 {
     const struct {
@@ -520,20 +654,89 @@ TEST(TerminalInput, EscapePauseFromTheEnvironment)
     }
 }
 
+TEST(Charset, LocaleNamesUtf8)
+{
+    const struct {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        bool utf8;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "en_US.UTF-8", true},
+        {nullptr, nullptr, "nl_NL.utf8", true},
+        {nullptr, nullptr, "C.UTF-8@euro", true},
+        {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+        {nullptr, nullptr, "C", false},
+        {nullptr, "UTF-8", "C", true},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", false}, // LC_ALL wins over both
+        {"", "C", "en_US.UTF-8", false},            // empty counts as unset
+        {"", "", "en_US.UTF-8", true},
+        {nullptr, nullptr, "en_US.UTF-16", false},
+        {nullptr, nullptr, "UTF-8x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+                                        << (c.lang ? c.lang : "-"));
+        EXPECT_EQ(Charset::LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8);
+    }
+}
+
+TEST(Charset, Latin1BecomesUtf8WithoutSplittingACharacter)
+{
+    std::array<char, 5> out{};
+    std::size_t written = 0;
+    EXPECT_EQ(Charset::ToUtf8("Zo\xeb!", out, &written), 4u);
+    EXPECT_EQ(std::string(out.data(), written), "Zo\xc3\xab!");
+    EXPECT_EQ(Charset::ToUtf8("Andr\xe9", out, &written), 4u) << "the \xe9 does not fit whole";
+    EXPECT_EQ(std::string(out.data(), written), "Andr");
+    EXPECT_EQ(Charset::ToUtf8("\xa0\xff", out, &written), 2u);
+    EXPECT_EQ(std::string(out.data(), written), "\xc2\xa0\xc3\xbf");
+}
+
+// The terminal's character set is read from the environment once, as the program starts: each
+// case runs in a fresh process started with its locale.
+[[noreturn]] void WriteAndReadLatin1Text(bool utf8)
+{
+    NullTerminal::SetInputIsTerminal(true);
+    IO::WrStr("Zo\xeb ");
+    Lib::Delay(0);
+    const std::string written = NullTerminal::WrittenOut();
+    NullTerminal::ScriptInput(utf8 ? "\xc3\xa9\n" : "\xe9\n");
+    std::array<char, 8> s{};
+    IO::RdStr(s);
+    const std::string echoed = NullTerminal::WrittenOut();
+    const bool right = written == (utf8 ? "Zo\xc3\xab " : "Zo\xeb ") && s[0] == '\xe9' && s[1] == '\0' &&
+                       echoed == (utf8 ? "\xc3\xa9\n" : "\xe9\n");
+    std::exit(right ? 0 : 1);
+}
+
+TEST(Charset, TheTerminalGetsAndGivesItsOwnCharacterSet)
+{
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Latin-1");
+        setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
+        EXPECT_EXIT(WriteAndReadLatin1Text(utf8), testing::ExitedWithCode(0), "");
+    }
+    unsetenv("LC_ALL");
+}
+
 } // namespace
 
-// A game at a console menu has not opened its window yet; a snapshot request must not end it.
+// A game at a console menu has not opened its window yet; a snapshot request must not end it. The
+// death test runs in a fresh process, which starts the kit with the folder already set.
 TEST(IOStart, SnapshotRequestBeforeTheWindowDoesNotEndTheGame)
 {
+    const std::string folder = testing::TempDir() + "io-start-snapshots";
+    std::filesystem::create_directories(folder);
+    setenv("GAMEKIT_SNAPSHOT_DIR", folder.c_str(), 1);
     EXPECT_EXIT(
         {
-            const std::string folder = testing::TempDir() + "io-start-snapshots";
-            std::filesystem::create_directories(folder);
-            setenv("GAMEKIT_SNAPSHOT_DIR", folder.c_str(), 1);
             IO::WrStr("menu");
             raise(SIGUSR1);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::_Exit(3);
         },
         testing::ExitedWithCode(3), "");
+    unsetenv("GAMEKIT_SNAPSHOT_DIR");
 }

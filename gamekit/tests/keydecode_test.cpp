@@ -243,6 +243,35 @@ TEST(KeyDecode, Utf8GivesLatin1OrNothing)
     });
 }
 
+// A terminal whose locale is not UTF-8 sends each character as its one byte.
+TEST(KeyDecode, Latin1TerminalGivesEachHighByteAsItIs)
+{
+    struct Case {
+        std::string_view bytes;
+        std::vector<KeyEvent> keys;
+    } const cases[] = {
+        {"\xe9", {Char(0xE9, 0)}},
+        {"\xc3\xa9", {Char(0xC3, 0), Char(0xA9, 0)}},
+        {"\xa0\xff", {Char(0xA0, 0), Char(0xFF, 0)}},
+        {"\x1b\xe9", {Char(0xE9, 0, A)}},
+        {"\x85\x9bq", {LETTER_Q}}, // C1 controls are no keys here either
+        {"\xe2\x1b[A", {Char(0xE2, 0), Grey(VirtualKey::Up, 72)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(Describe(DecodeAll(c.bytes, false)), Describe(c.keys));
+    }
+}
+
+// A pipe may end a read between the CR and the LF of one line end.
+TEST(KeyDecode, CrLfSplitAcrossReadsIsOneEnter)
+{
+    EXPECT_EQ(Describe(FeedPieces({"3\r", "\n4\r", "\n"})),
+              Describe({Char('3', 4), ENTER, Char('4', 5), ENTER}));
+    EXPECT_EQ(Describe(FeedPieces({"\r", "\r", "\n"})), Describe({ENTER, ENTER}));
+    EXPECT_EQ(Describe(FeedPieces({"\n", "\r"})), Describe({ENTER, ENTER}));
+}
+
 TEST(KeyDecode, UnknownSequencesAreDroppedWhole)
 {
     const std::string longCsi = "\x1b[" + std::string(40, '1') + ";5Aq";
@@ -360,10 +389,6 @@ TEST(KeyDecode, RandomBytesNeverBreakTheDecoder)
         const std::uint32_t r = random();
         constexpr std::string_view heads = "\x1b[O];~$^@1;5\x07\\\xc3\xe2\xf0\x80\xbf";
         c = (r & 1) ? heads[(r >> 1) % heads.size()] : static_cast<char>(r >> 8);
-        // CR LF is one Enter only within one read; keep it out so any chunking must agree.
-        if (c == '\n' && &c != garbage.data() && *(&c - 1) == '\r') {
-            c = 'n';
-        }
     }
 
     const std::vector<KeyEvent> whole = DecodeAll(garbage);

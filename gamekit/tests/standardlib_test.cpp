@@ -2,12 +2,14 @@
 
 #include "gamekit/internal/lib_testing.h"
 #include "gamekit/internal/standardlib_testing.h"
+#include "gamekit/lib.h"
 #include "gamekit/platform/null_terminal_control.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -22,6 +24,26 @@ TEST(StandardLibStart, FreshModuleRunsInTheProgramsModeFromSeed94)
 {
     EXPECT_TRUE(StandardLib::gPseudoRandom) << "the program's start value holds before any call";
     EXPECT_EQ(StandardLib::RandomCard(0, 1012), 716u);
+}
+
+// A program that seeds and draws from Lib before its first RandomCard: the module started with the
+// program, so RandomCard goes on with that sequence instead of seeding Lib again from the clock.
+TEST(StandardLibStart, RunsWithTheProgramNotAtTheFirstCall)
+{
+    LibTesting::SeedForTesting(7);
+    std::vector<std::uint32_t> sequence;
+    for (int i = 0; i < 4; ++i)
+        sequence.push_back(Lib::RANDOM(0));
+    EXPECT_EXIT(
+        {
+            StandardLib::gPseudoRandom = false;
+            LibTesting::SeedForTesting(7);
+            for (int i = 0; i < 3; ++i)
+                (void)Lib::RANDOM(0);
+            const std::uint32_t next = StandardLib::RandomCard(0, 0xFFFFFFFEu);
+            std::exit(next == sequence[3] % 0xFFFFFFFFu ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 class StandardLibTest : public testing::Test {

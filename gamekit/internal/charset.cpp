@@ -1,0 +1,68 @@
+#include "gamekit/internal/charset.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace Charset {
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool LocaleIsUtf8(const char* all, const char* ctype, const char* lang)
+{
+    const char* chosen = nullptr;
+    for (const char* name : {all, ctype, lang}) {
+        if (name != nullptr && *name != '\0') {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr)
+        return false;
+    // language_TERRITORY.codeset@modifier; a bare codeset names the character set alone.
+    std::string_view name(chosen);
+    name = name.substr(0, name.find('@'));
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos)
+        name.remove_prefix(dot + 1);
+    return SameLetters(name, "UTF-8") || SameLetters(name, "UTF8");
+}
+
+bool TerminalIsUtf8()
+{
+    static const bool utf8 =
+        LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    return utf8;
+}
+
+std::size_t ToUtf8(std::string_view latin1, std::span<char> out, std::size_t* written)
+{
+    std::size_t taken = 0;
+    std::size_t at = 0;
+    for (const char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        const std::size_t need = c < 0x80 ? 1 : 2;
+        if (at + need > out.size())
+            break;
+        if (need == 1) {
+            out[at++] = ch;
+        } else {
+            out[at++] = static_cast<char>(0xC0 | (c >> 6));
+            out[at++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        ++taken;
+    }
+    *written = at;
+    return taken;
+}
+
+} // namespace Charset
