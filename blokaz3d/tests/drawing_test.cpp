@@ -23,6 +23,15 @@ using Screen::Rgb;
 
 using Column = std::pair<std::uint32_t, std::uint32_t>;
 
+// Rounds of random pits for the comparison below. Every drawing command passes the handoff to the
+// drawing thread, which a sanitizer makes some twenty times slower; there the first rounds still run
+// every code path under its checks, and the plain build compares the pixels of all ten.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int RANDOM_PIT_ROUNDS = 2;
+#else
+constexpr int RANDOM_PIT_ROUNDS = 10;
+#endif
+
 std::int32_t X(std::uint32_t x, std::uint32_t z)
 {
     return static_cast<std::int32_t>(CalcXCoord(x, z));
@@ -212,7 +221,7 @@ TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
                 if (filled(c.x, c.y, z))
                     GraphField::DrawBlock(c.x, c.y, z, colour(z), line);
     };
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < RANDOM_PIT_ROUNDS; ++round)
         for (const Pit& pit : pits)
             for (const double density : densities) {
                 SCOPED_TRACE(testing::Message()
