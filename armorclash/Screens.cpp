@@ -88,17 +88,41 @@ constexpr std::array<Crack, 7> CRACKS = {{{{485, 150}, {600, 50}, 200},
                                           {{715, 360}, {790, 250}, 200},
                                           {{430, 160}, {365, 270}, 2500}}};
 
-// A page key: the second code of a two-code key is read with it, so it can never pass for q.
+// How often one pass of the page looks at the queue at most: a backlog of keys typed during the
+// crash clears in a pass or two, and keys arriving faster than they are read still let it go on.
+constexpr std::uint32_t MAX_LOOKS_PER_PASS = 1024;
+// KeyPressed answers FALSE both for a key-up it drops and for an empty queue. Key-ups follow one
+// another only for keys released together, never this many, so a run this long means nothing waits.
+constexpr std::uint32_t FALSE_ANSWERS_WHEN_EMPTY = 16;
+
+// A page key, once KeyPressed has seen one: the second code of a two-code key is read with it, so
+// it can never pass for q.
 bool QuitKeyRead()
 {
-    if (!IO::KeyPressed())
-        return false;
     const unsigned char key = IO::RdKey();
     if (key == 0) {
         IO::RdKey();
         return false;
     }
     return key == KEY_QUIT;
+}
+
+// Reads the keys waiting at this pass up to the first q; true when there was one. Reading only one
+// key a pass would hold q behind every key typed before it.
+bool QuitKeyWaiting()
+{
+    std::uint32_t falseInARow = 0;
+    for (std::uint32_t look = 0; look < MAX_LOOKS_PER_PASS && falseInARow < FALSE_ANSWERS_WHEN_EMPTY;
+         ++look) {
+        if (!IO::KeyPressed()) {
+            ++falseInARow;
+            continue;
+        }
+        falseInARow = 0;
+        if (QuitKeyRead())
+            return true;
+    }
+    return false;
 }
 
 void PageTexts(const StringArr& name, const StringArr& shots, const StringArr& percentage,
@@ -266,7 +290,7 @@ void Lastpage(std::uint32_t AantalGedoodeTanks, std::uint32_t AantalKogelsInCard
         DrawTank(2, GREEN);
         for (float& d : distance)
             d = d < 12000.0f ? d + 150.0f : 0.0f;
-        if (QuitKeyRead())
+        if (QuitKeyWaiting())
             return;
         // Paced like a battle frame, so the parade is seen and the waiting page stays idle.
         Pause(FrameRestMs(StandardLib::StopChrono()));

@@ -14,7 +14,8 @@ using StringArr = std::array<char, 11>;
 void Achtergrond();
 // The windscreen cracking, the flash and the typed message; about ten seconds of waits.
 void CrashWindow1();
-// The final page; returns once the key q is read. Passes are paced like battle frames.
+// The final page; returns once the key q is read. Passes are paced like battle frames, and each
+// reads the keys that wait, so q is not held up by keys typed before it.
 void Lastpage(std::uint32_t AantalGedoodeTanks, std::uint32_t AantalKogelsInCard, StringArr DeNaam,
               StringArr DeKogels);
 

@@ -3,15 +3,21 @@
 
 #include "armorclash_testing.h"
 #include "gamekit/graph.h"
+#include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/platform/null_terminal_control.h"
 #include "gamekit/str.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,7 +25,6 @@ using ArmorTesting::DARK_BLUE;
 using ArmorTesting::DARK_GREY;
 using ArmorTesting::GREEN;
 using ArmorTesting::PushChar;
-using ArmorTesting::PushScan;
 using ArmorTesting::YELLOW;
 using Screens::ToStringArr;
 using Testing::CountOf;
@@ -99,15 +104,70 @@ TEST(FinalPage, FrameRestNeverExceedsAFrame)
     EXPECT_EQ(Screens::FrameRestMs(-86399.9f), 50u) << "across midnight";
 }
 
-class ScreensTest : public ArmorTesting::WindowTest {};
+// Keys as the terminal queues them: each key-down with its key-up after it.
+void Type(const Kit::KeyEvent& key)
+{
+    Kit::KeyEvent up = key;
+    up.keyDown = false;
+    Console::Push(key);
+    Console::Push(up);
+}
+
+Kit::KeyEvent Char(unsigned char c)
+{
+    return Kit::MakeKeyEvent(c == ' ' ? Kit::VirtualKey::Space : Kit::VirtualKey::Other, 0, c,
+                             c >= 'A' && c <= 'Z' ? Kit::SHIFT_PRESSED : 0);
+}
+
+const Kit::KeyEvent UP = Kit::MakeKeyEvent(Kit::VirtualKey::Up, 72, 0, Kit::ENHANCED_KEY);
+const Kit::KeyEvent LEFT = Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::ENHANCED_KEY);
+// Keys with a second code: Ctrl+Left reads 0 and then 115, Alt+F9 0 and then 112.
+const Kit::KeyEvent CTRL_LEFT =
+    Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::LEFT_CTRL_PRESSED | Kit::ENHANCED_KEY);
+const Kit::KeyEvent ALT_F9 = Kit::MakeKeyEvent(Kit::VirtualKey::F9, 67, 0, Kit::LEFT_ALT_PRESSED);
+// No key of the PC keyboard has scan code 113, but the console passes any scan code on as a
+// second code: this one reads 0 and then the code of q.
+const Kit::KeyEvent SCAN_113 = Kit::MakeKeyEvent(Kit::VirtualKey::Other, 113, 0);
+
+// The page stops reading at its q: ending at a key before it would leave more in the queue.
+void ExpectOnlyTheKeyUpOfQLeft()
+{
+    const std::optional<Kit::KeyEvent> left = Console::TryPop();
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->character, 'q');
+    EXPECT_FALSE(left->keyDown);
+    EXPECT_FALSE(Console::Peek().has_value());
+}
+
+class ScreensTest : public ArmorTesting::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        typedAtWait.clear();
+    }
+
+    // The page's n-th wait types the keys of typedAtWait[n - 1], so they arrive between passes.
+    static void TypeDuringWaits(std::vector<std::vector<Kit::KeyEvent>> keys)
+    {
+        typedAtWait = std::move(keys);
+        Screens::SetDelayForTesting([](std::uint32_t ms) {
+            delays.push_back(ms);
+            if (delays.size() <= typedAtWait.size())
+                for (const Kit::KeyEvent& key : typedAtWait[delays.size() - 1])
+                    Type(key);
+        });
+    }
+
+    static std::vector<std::vector<Kit::KeyEvent>> typedAtWait;
+};
+
+std::vector<std::vector<Kit::KeyEvent>> ScreensTest::typedAtWait;
 
 TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
 {
-    // Q, an arrow and another key are passed over; each pass is paced to a frame.
-    PushChar('Q');
-    PushScan(72);
-    PushChar('x');
-    PushChar('q');
+    // Q and an arrow are passed over; each pass without q is paced to a frame.
+    TypeDuringWaits({{Char('Q')}, {UP}, {Char('q')}});
     Screens::Lastpage(10, 20, ToStringArr("Anna"), ToStringArr("20"));
     EXPECT_EQ(NullTerminal::Output(), "To Exit the Window, press Q\n");
     EXPECT_EQ(delays.size(), 3u);
@@ -116,6 +176,57 @@ TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
     const Kit::Picture page = GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), DARK_BLUE), 0u) << "GAME OVER !!!";
     ArmorTesting::ExpectGolden(page, "final_page");
+}
+
+TEST_F(ScreensTest, LastpageIgnoresQAndSecondCodes)
+{
+    // Each key waits at the first pass; x and then q come at the next two waits. A second code left
+    // unread would be taken for a key at the pass that reads x.
+    const struct {
+        const char* name;
+        Kit::KeyEvent key;
+    } cases[] = {
+        {"Q", Char('Q')},
+        {"Up", UP},
+        {"Ctrl+Left", CTRL_LEFT},
+        {"Alt+F9", ALT_F9},
+        {"scan code 113", SCAN_113},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console::Clear();
+        delays.clear();
+        Type(c.key);
+        TypeDuringWaits({{Char('x')}, {Char('q')}});
+        Screens::Lastpage(0, 0, ToStringArr("Anna"), ToStringArr("0"));
+        EXPECT_EQ(delays.size(), 2u);
+    }
+}
+
+TEST_F(ScreensTest, LastpageFindsQBehindABacklog)
+{
+    // A hundred keys typed during the crash, then q: the page ends at that q, not before it and not
+    // one pass per key later.
+    const Kit::KeyEvent mix[] = {Char('a'), Char(' '), UP,     Char('Q'), SCAN_113,
+                                 Char('7'), LEFT,      ALT_F9, Char('z'), CTRL_LEFT};
+    for (std::size_t i = 0; i < 100; ++i)
+        Type(mix[i % std::size(mix)]);
+    Type(Char('q'));
+    Screens::Lastpage(0, 0, ToStringArr("Anna"), ToStringArr("0"));
+    // Four passes of 50 ms: the 0.2 s in which q must take effect.
+    EXPECT_LT(delays.size(), 4u);
+    ExpectOnlyTheKeyUpOfQLeft();
+}
+
+TEST_F(ScreensTest, LastpageKeepsPacingUnderAFlood)
+{
+    // More keys than a pass reads: the page still reaches its waits and ends at the q behind them.
+    for (std::size_t i = 0; i < 20000; ++i)
+        Type(Char('a'));
+    Type(Char('q'));
+    Screens::Lastpage(0, 0, ToStringArr("Anna"), ToStringArr("0"));
+    EXPECT_GT(delays.size(), 0u);
+    ExpectOnlyTheKeyUpOfQLeft();
 }
 
 TEST_F(ScreensTest, LastpageShowsTheNameBonus)
