@@ -32,6 +32,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -122,7 +123,7 @@ struct State {
     bool started = false;
     bool initialised = false;
     bool serverStarted = false;
-    bool drawerRunning = false;   // First build: the drawing thread exists.
+    bool drawerRunning = false;   // First build: commands go to the drawing thread.
     std::uint32_t bkColour = 0;   // For SetBkColor's result and ClearScreen.
     std::uint32_t stdPattern = 8; // For GetStdFillMask.
     bool cursorOn = false;
@@ -163,6 +164,8 @@ struct State {
     std::atomic<bool> dirtyPending{false};
 
     // Control of the graph server thread, guarded by controlLock.
+    // A request waits here until the server takes it, which clears it: a request seen later is a newer
+    // one, and a newer request replaces one not yet taken (the last word on the window counts).
     std::mutex controlLock;
     std::condition_variable controlChanged;
     Request request = Request::None;
@@ -172,6 +175,7 @@ struct State {
     bool windowOpen = false;
     std::int32_t openX = 0, openY = 0, openWidth = 0, openDepth = 0;
     std::thread server;
+    std::chrono::milliseconds openTimeLimit = OPEN_TIME_LIMIT; // Game thread only.
 
     std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
     std::atomic<bool> windowLive{false};                               // A window is open to show changes.
@@ -501,10 +505,12 @@ void PostParams(std::uint8_t code, std::initializer_list<std::int32_t> params)
     EndCommand();
 }
 
+// Called once the server has ended, so that no drawing thread is still being started. That may be
+// one that no Init has taken on: the server starts it with a window that came too late for its Init.
 void StopDrawer()
 {
     if constexpr (!DIRECT_DRAW) {
-        if (!g.drawerRunning)
+        if (!g.drawer.joinable())
             return;
         g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
         g.commandDone.Reset();
@@ -603,14 +609,12 @@ bool HandleEvent(const Platform::WindowEvent& e)
     return false;
 }
 
-void Answer(bool succeeded)
+// Reports the request of that serial done, under controlLock. A request that came in meanwhile stays
+// waiting.
+void Answer(std::uint64_t serial, bool succeeded)
 {
-    {
-        std::lock_guard hold(g.controlLock);
-        g.openSucceeded = succeeded;
-        g.answeredSerial = g.requestSerial;
-        g.request = Request::None;
-    }
+    g.openSucceeded = succeeded;
+    g.answeredSerial = std::max(g.answeredSerial, serial);
     g.controlChanged.notify_all();
 }
 
@@ -652,8 +656,9 @@ bool OpenTheWindow(bool& videoStarted)
     return true;
 }
 
-// Runs the window while it is open; returns the request that ended it (None: the player closed it).
-Request RunWindow()
+// Runs the window while it is open, until a request comes (left for the caller to take) or the
+// player closes the window.
+void RunWindow()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastPresent = Clock::now() - FRAME_INTERVAL;
@@ -662,8 +667,8 @@ Request RunWindow()
     for (;;) {
         {
             std::lock_guard hold(g.controlLock);
-            if (g.request == Request::Close || g.request == Request::Shutdown || g.request == Request::Open)
-                return g.request;
+            if (g.request != Request::None)
+                return;
         }
         std::int32_t waitMs = IDLE_WAIT_MS;
         if (g.dirtyPending.load(std::memory_order_acquire)) {
@@ -673,7 +678,7 @@ Request RunWindow()
         }
         Platform::WindowEvent event;
         if (Platform::WaitEvent(event, waitMs) && HandleEvent(event))
-            return Request::None;
+            return;
         if (g.dirtyPending.load(std::memory_order_acquire) && Clock::now() - lastPresent >= FRAME_INTERVAL) {
             PresentDirty();
             lastPresent = Clock::now();
@@ -688,47 +693,40 @@ void ServerMain()
     std::unique_lock hold(g.controlLock);
     for (;;) {
         g.controlChanged.wait(hold, [] { return g.request != Request::None; });
-        const Request request = g.request;
+        const Request request = std::exchange(g.request, Request::None);
+        const std::uint64_t serial = g.requestSerial;
         if (request == Request::Shutdown)
             break;
-        if (request == Request::Close) {
-            hold.unlock();
-            Answer(true);
-            hold.lock();
+        if (request == Request::Close) { // Whatever window there was is closed by now.
+            Answer(serial, true);
             continue;
         }
         hold.unlock();
         const bool opened = OpenTheWindow(videoStarted);
+        hold.lock();
+        g.windowOpen = opened;
+        Answer(serial, opened);
+        if (!opened)
+            continue;
+        hold.unlock();
+        RunWindow();
+        g.windowLive.store(false, std::memory_order_release);
+        Platform::CloseWindow();
         {
-            std::lock_guard holdControl(g.controlLock);
-            g.windowOpen = opened;
-        }
-        Answer(opened);
-        Request ended = opened ? RunWindow() : Request::None;
-        if (opened) {
-            g.windowLive.store(false, std::memory_order_release);
-            Platform::CloseWindow();
             std::lock_guard holdWindow(g.windowLock);
             g.dirty.clear();
             g.dirtyPending.store(false, std::memory_order_relaxed);
         }
         hold.lock();
         g.windowOpen = false;
-        if (ended == Request::Close) {
-            hold.unlock();
-            Answer(true);
-            hold.lock();
-        }
-        if (ended == Request::Shutdown)
-            break;
     }
     hold.unlock();
     if (videoStarted)
         Platform::VideoStop();
 }
 
-// Asks the server thread for something and waits for its answer (bounded). False on time-out or
-// when the server reports failure.
+// Asks the server thread for something and waits for its answer, at most openTimeLimit. False on
+// time-out or when the server reports failure.
 bool AskServer(Request request)
 {
     std::unique_lock hold(g.controlLock);
@@ -738,14 +736,21 @@ bool AskServer(Request request)
     g.controlChanged.notify_all();
     Platform::WakeEventWait();
     hold.lock();
-    const bool answered =
-        g.controlChanged.wait_for(hold, OPEN_TIME_LIMIT, [&] { return g.answeredSerial >= serial; });
-    if (!answered) {
-        if (g.request == request)
-            g.request = Request::None;
-        return false;
+    if (g.controlChanged.wait_for(hold, g.openTimeLimit, [&] { return g.answeredSerial >= serial; }))
+        return g.openSucceeded;
+    if (request == Request::Open) {
+        // The server may still be opening the window, and would keep it open with nobody to draw
+        // into it: it is to close it as soon as it can.
+        g.request = Request::Close;
+        ++g.requestSerial;
+        hold.unlock();
+        g.controlChanged.notify_all();
+        Platform::WakeEventWait();
+        std::fprintf(stderr, "Couldn't create main window\nGraph: the window did not open within %lld ms\n",
+                     static_cast<long long>(g.openTimeLimit.count()));
+        std::fflush(stderr);
     }
-    return g.openSucceeded;
+    return false;
 }
 
 bool StartServer()
@@ -809,8 +814,8 @@ void Finish()
     Snapshot::StopWatching();
     if (haveLast)
         Snapshot::WriteNumbered(last);
-    StopDrawer();
     StopServer();
+    StopDrawer();
     g.initialised = false;
 }
 
@@ -1215,6 +1220,11 @@ std::uint64_t CommandsDrawn()
 {
     Graph::WaitCommandDone();
     return g.commandsDrawn.load(std::memory_order_acquire);
+}
+
+std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit)
+{
+    return std::exchange(g.openTimeLimit, limit);
 }
 
 } // namespace GraphTesting

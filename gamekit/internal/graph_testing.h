@@ -2,6 +2,7 @@
 // Test hooks of the graph module. Never used by games.
 #include "gamekit/internal/picture.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,5 +16,7 @@ void SetDisplayBits(std::int32_t bitsPerPixel);
 std::size_t ImageCount();
 // Number of commands the drawing thread has carried out (first build; every command in the second).
 std::uint64_t CommandsDrawn();
+// How long Init waits for the window before it gives up; returns the limit it replaces.
+std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit);
 
 } // namespace GraphTesting

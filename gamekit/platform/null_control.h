@@ -5,6 +5,7 @@
 #include "gamekit/internal/picture.h"
 #include "gamekit/platform/platform.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ void Reset();
 void FailVideoStart(std::string reason);
 // The next OpenWindow fails with this reason (once).
 void FailNextOpen(std::string reason);
+// The next OpenWindow takes this long before it opens the window or fails (once), as a window
+// system that answers late.
+void DelayNextOpen(std::chrono::milliseconds delay);
 
 // Queues an event for WaitEvent and wakes a waiter.
 void InjectEvent(const Platform::WindowEvent& event);
@@ -36,6 +40,8 @@ struct WindowInfo {
 };
 WindowInfo Window();
 bool WindowIsOpen();
+// Windows opened since Reset.
+std::uint64_t OpenCount();
 bool VideoStarted();
 
 // What the window shows, one pixel per picture pixel (black where nothing was presented yet);

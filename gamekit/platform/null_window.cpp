@@ -10,6 +10,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -20,6 +22,8 @@ struct State {
     bool videoStarted = false;
     std::optional<std::string> failVideoStart;
     std::optional<std::string> failOpen;
+    std::chrono::milliseconds openDelay{0};
+    std::uint64_t openCount = 0;
     NullPlatform::WindowInfo window;
     Kit::Picture contents; // Empty while no window is open.
     std::uint64_t presentCount = 0;
@@ -56,7 +60,12 @@ void VideoStop()
 bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
                 std::string& error)
 {
-    std::lock_guard hold(g.lock);
+    std::unique_lock hold(g.lock);
+    if (const auto delay = std::exchange(g.openDelay, {}); delay.count() > 0) {
+        hold.unlock(); // Others may wake the server or look at the window meanwhile.
+        std::this_thread::sleep_for(delay);
+        hold.lock();
+    }
     if (g.failOpen) {
         error = *g.failOpen;
         g.failOpen.reset();
@@ -73,6 +82,7 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
     }
     g.window = {true, x, y, width, height, scale};
     g.contents = Kit::Picture(width, height);
+    ++g.openCount;
     return true;
 }
 
@@ -151,6 +161,8 @@ void Reset()
     std::lock_guard hold(g.lock);
     g.failVideoStart.reset();
     g.failOpen.reset();
+    g.openDelay = {};
+    g.openCount = 0;
     g.presentCount = 0;
     g.lastRects.clear();
     g.events.clear();
@@ -169,6 +181,12 @@ void FailNextOpen(std::string reason)
 {
     std::lock_guard hold(g.lock);
     g.failOpen = std::move(reason);
+}
+
+void DelayNextOpen(std::chrono::milliseconds delay)
+{
+    std::lock_guard hold(g.lock);
+    g.openDelay = delay;
 }
 
 void InjectEvent(const Platform::WindowEvent& event)
@@ -196,6 +214,12 @@ bool WindowIsOpen()
 {
     std::lock_guard hold(g.lock);
     return g.window.open;
+}
+
+std::uint64_t OpenCount()
+{
+    std::lock_guard hold(g.lock);
+    return g.openCount;
 }
 
 bool VideoStarted()

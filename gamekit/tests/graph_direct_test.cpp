@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +144,39 @@ TEST_F(GraphDirectTest, WindowShowsThePicture)
     Graph::RawOutText(1, 1, 15, "4");
     const Picture expected = GraphTesting::CopyPicture();
     EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
+}
+
+// A match whose window comes only after Init gave up on it (after 300 ms, Init waiting 100 ms).
+TEST(GraphDirectLateWindow, NextMatchOpensItsWindowAndTheProgramEnds)
+{
+    NullPlatform::Reset();
+    const auto usualLimit = GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
+    NullPlatform::DelayNextOpen(std::chrono::milliseconds(300));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Graph::Init(10, 10, 40, 30));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the window did not open within 100 ms"), std::string::npos) << err;
+    EXPECT_TRUE(Eventually([] { return NullPlatform::OpenCount() == 1 && !NullPlatform::WindowIsOpen(); }));
+
+    GraphTesting::SetOpenTimeLimit(usualLimit);
+    ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
+    Graph::Rectangle(2, 2, 30, 20, 13, true);
+    const Picture expected = GraphTesting::CopyPicture();
+    EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
+    Graph::Exit();
+    EXPECT_FALSE(NullPlatform::WindowIsOpen());
+
+    // Ending while a late window is still on its way.
+    NullPlatform::DelayNextOpen(std::chrono::milliseconds(300));
+    GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
+    EXPECT_EXIT(
+        {
+            const bool opened = Graph::Init(10, 10, 40, 30);
+            alarm(20); // Ends a hang as a failure.
+            std::exit(opened ? 3 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    GraphTesting::SetOpenTimeLimit(usualLimit);
 }
 
 } // namespace

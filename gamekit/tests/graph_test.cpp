@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -435,6 +437,117 @@ TEST(GraphWithoutWindow, AbsurdSizesFailCleanly)
     EXPECT_FALSE(Graph::Init(0, 0, 0, 480));
     EXPECT_FALSE(Graph::Init(0, 0, 2000000000, 2000000000));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Couldn't create main window"), std::string::npos);
+}
+
+// A window system that answers only after Init has given up on it: Init waits LIMIT, the window
+// comes after LATE.
+class GraphLateWindow : public testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds LIMIT{100};
+    static constexpr std::chrono::milliseconds LATE{300};
+
+    void SetUp() override
+    {
+        NullPlatform::Reset();
+        usualLimit = GraphTesting::SetOpenTimeLimit(LIMIT);
+        NullPlatform::DelayNextOpen(LATE);
+    }
+    void TearDown() override
+    {
+        Graph::Exit();
+        GraphTesting::SetOpenTimeLimit(usualLimit);
+    }
+
+    // Init gives up, saying so.
+    static void ExpectInitGivesUp()
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Graph::Init(0, 0, 64, 48));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Couldn't create main window\nGraph: the window did not open within 100 ms\n"),
+                  std::string::npos)
+            << err;
+    }
+    // Waits (a bounded time) until the late window has opened and has been closed again.
+    static bool LateWindowCameAndWent()
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (NullPlatform::OpenCount() >= 1 && !NullPlatform::WindowIsOpen())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The program ends (exit status 0, every thread joined) within a bound, instead of hanging.
+    static void EndTheProgram(bool initResult)
+    {
+        alarm(20);
+        std::exit(initResult ? 3 : 0);
+    }
+
+    std::chrono::milliseconds usualLimit{};
+};
+
+TEST_F(GraphLateWindow, InitGivesUpAndTheLateWindowIsClosedAgain)
+{
+    ExpectInitGivesUp();
+    EXPECT_TRUE(LateWindowCameAndWent());
+    EXPECT_EQ(NullPlatform::OpenCount(), 1u);
+    Graph::Rectangle(0, 0, 10, 10, 13, true); // Neither waits nor fails without a window.
+
+    // A later Init opens the window and draws as usual.
+    ASSERT_TRUE(Graph::Init(0, 0, 64, 48));
+    EXPECT_TRUE(NullPlatform::WindowIsOpen());
+    Graph::Rectangle(0, 0, 10, 10, 13, true);
+    EXPECT_EQ(CountOf(GraphTesting::CopyPicture(), RED), 81u);
+    EXPECT_TRUE(WindowShowsPicture());
+}
+
+TEST_F(GraphLateWindow, InitWhileTheLateWindowIsStillOpening)
+{
+    ExpectInitGivesUp();
+    GraphTesting::SetOpenTimeLimit(usualLimit);
+    ASSERT_TRUE(Graph::Init(0, 0, 64, 48)); // Once the late window has come and gone, its own opens.
+    EXPECT_EQ(NullPlatform::OpenCount(), 2u);
+    EXPECT_TRUE(NullPlatform::WindowIsOpen());
+    Graph::Disc(30, 20, 10, 13);
+    EXPECT_TRUE(WindowShowsPicture());
+}
+
+TEST_F(GraphLateWindow, LaterInitFailsCleanly)
+{
+    ExpectInitGivesUp();
+    ASSERT_TRUE(LateWindowCameAndWent());
+    NullPlatform::FailNextOpen("no display");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Graph::Init(0, 0, 64, 48));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Couldn't create main window\nGraph: no display\n"), std::string::npos) << err;
+    EXPECT_FALSE(NullPlatform::WindowIsOpen());
+}
+
+TEST_F(GraphLateWindow, ProgramEndsWhileTheWindowIsStillOpening)
+{
+    EXPECT_EXIT(EndTheProgram(Graph::Init(0, 0, 64, 48)), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GraphLateWindow, ProgramEndsAfterTheLateWindowCameAndWent)
+{
+    EXPECT_EXIT(
+        {
+            const bool opened = Graph::Init(0, 0, 64, 48);
+            if (!LateWindowCameAndWent())
+                std::exit(4);
+            EndTheProgram(opened);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GraphLateWindow, SecondInitGivesUpWhileTheFirstWindowIsStillOpening)
+{
+    ExpectInitGivesUp();
+    ExpectInitGivesUp();
+    EXPECT_TRUE(LateWindowCameAndWent()); // And no window is left open for either.
 }
 
 } // namespace
