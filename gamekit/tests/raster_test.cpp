@@ -689,7 +689,7 @@ TEST(Raster, CharactersOutsideTheFontShowTheSubstitute)
     Picture low(6, 13);
     Picture high(6, 13);
     Raster::Text(low, 0, 0, "\x01", WHITE, BLACK, true);
-    Raster::Text(high, 0, 0, "\xE9", WHITE, BLACK, true); // A negative char must not index below the table.
+    Raster::Text(high, 0, 0, "\x9F", WHITE, BLACK, true); // A negative char must not index below the table.
     EXPECT_GT(CountOf(low, WHITE), 0u);
     EXPECT_TRUE(Kit::SamePixels(low, high));
 }
