@@ -21,12 +21,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #ifndef GAMEKIT_TERMINAL_PROBE
 #error "GAMEKIT_TERMINAL_PROBE must name the probe program"
@@ -64,10 +67,22 @@ void WriteAll(int fd, const void* data, std::size_t size)
     }
 }
 
-// The relay, in the forked child: only calls that are safe after fork. With controlling false the
-// terminal is not the session's own, as when a program hands a game a pseudo-terminal to run on.
-[[noreturn]] void RunRelay(int master, int terminal, int reports, bool controlling)
+struct ProbeOptions {
+    // False: the terminal is not the session's own, as when a program hands a game a
+    // pseudo-terminal to run on.
+    bool controlling = true;
+    const char* part = nullptr; // The probe's argument: which part it plays.
+    int output = -1;            // Standard output, when not the terminal,
+    int outputReader = -1;      // and the other end of its pipe, which only the test keeps.
+    bool ignorePipeSignal = false;
+};
+
+// The relay, in the forked child: only calls that are safe after fork.
+[[noreturn]] void RunRelay(int master, int terminal, int reports, const ProbeOptions& options)
 {
+    const bool controlling = options.controlling;
+    if (options.outputReader >= 0)
+        close(options.outputReader);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(master);
     if (setsid() < 0 || (controlling && ioctl(terminal, TIOCSCTTY, 0) < 0))
@@ -89,13 +104,17 @@ void WriteAll(int fd, const void* data, std::size_t size)
         }
         close(go[0]);
         dup2(terminal, STDIN_FILENO);
-        dup2(terminal, STDOUT_FILENO);
+        dup2(options.output >= 0 ? options.output : terminal, STDOUT_FILENO);
         dup2(terminal, STDERR_FILENO);
         if (terminal > STDERR_FILENO)
             close(terminal);
+        if (options.output > STDERR_FILENO)
+            close(options.output);
+        if (options.ignorePipeSignal)
+            signal(SIGPIPE, SIG_IGN);
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        execl(GAMEKIT_TERMINAL_PROBE, GAMEKIT_TERMINAL_PROBE, static_cast<char*>(nullptr));
+        execl(GAMEKIT_TERMINAL_PROBE, GAMEKIT_TERMINAL_PROBE, options.part, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(go[0]);
@@ -145,8 +164,9 @@ public:
         return true;
     }
 
-    // Starts the probe and waits for its "ready"; false (with a failure recorded) when it did not come.
-    bool Start(bool controlling = true)
+    // Starts the probe and waits for its "ready" (or, with ready empty, for nothing); false (with a
+    // failure recorded) when it did not come.
+    bool Start(const ProbeOptions& options = {}, std::string_view ready = "ready")
     {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
@@ -163,7 +183,7 @@ public:
         }
         relay = fork();
         if (relay == 0)
-            RunRelay(master, terminal, pipeEnds[1], controlling);
+            RunRelay(master, terminal, pipeEnds[1], options);
         close(pipeEnds[1]);
         reports = pipeEnds[0];
         if (relay < 0) {
@@ -176,7 +196,7 @@ public:
             return false;
         }
         probe = pid->value;
-        if (!WaitForOutput("ready", WAIT_MS)) {
+        if (!ready.empty() && !WaitForOutput(ready, WAIT_MS)) {
             ADD_FAILURE() << "no \"ready\" from the probe; output so far: " << output;
             return false;
         }
@@ -294,6 +314,17 @@ void ExpectRunning(const ProbeSession& session)
     EXPECT_NE(session.Flags() & O_NONBLOCK, 0) << "the probe makes standard input non-blocking";
 }
 
+bool WaitForRawMode(const ProbeSession& session)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    while ((session.Settings().c_lflag & ECHO) != 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        usleep(5'000);
+    }
+    return true;
+}
+
 void ExpectRestored(const ProbeSession& session)
 {
     EXPECT_EQ(Describe(session.Settings()), Describe(session.before));
@@ -364,6 +395,211 @@ TEST(Terminal, RestoredHoweverTheProgramEnds)
     }
 }
 
+// What the program wrote to standard output before it failed reads before the failure's message.
+TEST(Terminal, OutputBeforeAFailureMessageComesFirst)
+{
+    ProbeSession session;
+    std::string skip;
+    if (!session.Open(skip))
+        GTEST_SKIP() << skip;
+    ASSERT_TRUE(session.Start());
+    session.Type("f");
+    ASSERT_TRUE(session.NextStatus(WAIT_MS).has_value());
+    const std::size_t text = session.output.find("Loading...");
+    const std::size_t message = session.output.find("FIO.Open: cannot open file");
+    ASSERT_NE(text, std::string::npos) << session.output;
+    ASSERT_NE(message, std::string::npos) << session.output;
+    EXPECT_LT(text, message) << session.output;
+}
+
+// Every signal whose default action ends the program, sent from outside.
+TEST(Terminal, RestoredAfterEverySignalThatEndsTheProgram)
+{
+    std::vector<int> signals = {SIGHUP,    SIGINT,       SIGQUIT, SIGTRAP, SIGUSR1,   SIGUSR2, SIGPIPE,
+                                SIGALRM,   SIGTERM,      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+                                SIGSTKFLT,
+#endif
+#ifdef SIGIO
+                                SIGIO,
+#endif
+#ifdef SIGPWR
+                                SIGPWR,
+#endif
+                                SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+    if (!SANITIZED) {
+        for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            signals.push_back(crash);
+    }
+    unsetenv("GAMEKIT_SNAPSHOT_DIR"); // SIGUSR1 asks for a snapshot only where a folder is set.
+    for (int signal : signals) {
+        SCOPED_TRACE(strsignal(signal));
+        ProbeSession session;
+        std::string skip;
+        if (!session.Open(skip))
+            GTEST_SKIP() << skip;
+        if (!session.Start())
+            continue;
+        ExpectRunning(session);
+        kill(session.Probe(), signal);
+        const std::optional<int> status = session.NextStatus(WAIT_MS);
+        if (!status) {
+            ADD_FAILURE() << "the probe did not end";
+            continue;
+        }
+        ExpectRestored(session);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
+    }
+}
+
+// Standard output closed under the program (game | head -c 1): it ends as SIGPIPE ends a program,
+// with the terminal restored, whether SIGPIPE was left to its default or ignored.
+TEST(Terminal, ClosedOutputEndsTheProgramAsSigpipeDoes)
+{
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE default");
+        ProbeSession session;
+        std::string skip;
+        if (!session.Open(skip))
+            GTEST_SKIP() << skip;
+        int pipeEnds[2];
+        ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        const bool started = session.Start({.part = "writer",
+                                            .output = pipeEnds[1],
+                                            .outputReader = pipeEnds[0],
+                                            .ignorePipeSignal = ignored});
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (!started)
+            continue;
+        ASSERT_TRUE(WaitForRawMode(session));
+        session.Type("x");
+        const std::optional<int> status = session.NextStatus(WAIT_MS);
+        ASSERT_TRUE(status.has_value()) << "the probe did not end";
+        ExpectRestored(session);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE) << "status " << *status;
+    }
+}
+
+// The design's modules start with the program: raw mode is on at the game's first line, and keys
+// typed before its first console call wait in the queue instead of echoing.
+TEST(Terminal, RawFromTheFirstLineAndEarlyKeysQueuedUnechoed)
+{
+    ProbeSession session;
+    std::string skip;
+    if (!session.Open(skip))
+        GTEST_SKIP() << skip;
+    ASSERT_TRUE(session.Start({.part = "first-line"}, "first line: "));
+    session.Type("abc");
+    const std::optional<int> status = session.NextStatus(WAIT_MS);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << session.output;
+    EXPECT_NE(session.output.find("first line: raw"), std::string::npos) << session.output;
+    EXPECT_NE(session.output.find("keys abc"), std::string::npos) << session.output;
+    EXPECT_EQ(session.output.find("abc"), session.output.find("keys abc") + 5)
+        << "echoed: " << session.output;
+    ExpectRestored(session);
+}
+
+// Text reaches the terminal before the program waits, and a signal that ends it still writes what
+// it had not written yet.
+TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
+{
+    {
+        ProbeSession session;
+        std::string skip;
+        if (!session.Open(skip))
+            GTEST_SKIP() << skip;
+        ASSERT_TRUE(session.Start({.part = "pause"}, ""));
+        // The pause is 3 s; the text must come long before its end.
+        EXPECT_TRUE(session.WaitForOutput("before the pause", 2000)) << session.output;
+        EXPECT_EQ(session.output.find("after it"), std::string::npos);
+        ASSERT_TRUE(session.NextStatus(WAIT_MS).has_value());
+        EXPECT_NE(session.output.find("before the pause, after it"), std::string::npos) << session.output;
+    }
+    ProbeSession session;
+    std::string skip;
+    ASSERT_TRUE(session.Open(skip)) << skip;
+    ASSERT_TRUE(session.Start());
+    session.Type("w");
+    usleep(200'000);
+    session.Type("\x03");
+    const std::optional<int> status = session.NextStatus(WAIT_MS);
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
+    EXPECT_NE(session.output.find("unfinished line"), std::string::npos) << session.output;
+    ExpectRestored(session);
+}
+
+// Auto-repeat at 30 a second into a game of 25 frames a second: the window gives a key-down for
+// each repeat, so the game moves once a frame; the terminal must give the same.
+TEST(Terminal, HeldKeyMovesAsFarAsInTheWindow)
+{
+    ProbeSession session;
+    std::string skip;
+    if (!session.Open(skip))
+        GTEST_SKIP() << skip;
+    ASSERT_TRUE(session.Start({.part = "poll"}));
+    constexpr int REPEATS = 60;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < REPEATS; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(33'333) * i);
+        session.Type("\x1b[A");
+    }
+    ASSERT_TRUE(session.WaitForOutput(" frames", WAIT_MS)) << session.output;
+    int moves = 0;
+    int frames = 0;
+    const std::size_t at = session.output.find("in two seconds: ");
+    ASSERT_EQ(
+        std::sscanf(session.output.c_str() + at, "in two seconds: %d moves in %d frames", &moves, &frames),
+        2);
+    std::printf("held Up at 30 a second for 2 s: %d moves in %d frames of 40 ms\n", moves, frames);
+    // One move every frame the key was held; a key-up after each repeat would give one in two.
+    EXPECT_GE(moves, frames * 8 / 10 - 2);
+    session.Type("q");
+    ASSERT_TRUE(session.NextStatus(WAIT_MS).has_value());
+    EXPECT_NE(session.output.find("all: 60 moves"), std::string::npos)
+        << "no repeat may be lost: " << session.output;
+}
+
+// A UTF-8 terminal: the name's echo and the text the program writes come in UTF-8; with standard
+// output redirected, the echo still goes to the terminal and only the program's text to the file.
+TEST(Terminal, LineEchoAndTextInUtf8AlsoWithOutputRedirected)
+{
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "output redirected" : "output on the terminal");
+        ProbeSession session;
+        std::string skip;
+        if (!session.Open(skip))
+            GTEST_SKIP() << skip;
+        int pipeEnds[2] = {-1, -1};
+        if (redirected)
+            ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        const bool started = session.Start(
+            {.part = "line", .output = pipeEnds[1], .outputReader = pipeEnds[0]}, redirected ? "" : "Naam: ");
+        if (redirected)
+            close(pipeEnds[1]);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WaitForRawMode(session));
+        session.Type("Zo\xc3\xab\r");
+        const std::optional<int> status = session.NextStatus(WAIT_MS);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << session.output;
+        const std::string greeting = "Hallo Zo\xc3\xab \xc3\xa9";
+        if (!redirected) {
+            EXPECT_NE(session.output.find("Naam: Zo\xc3\xab\r\n" + greeting), std::string::npos)
+                << session.output;
+            continue;
+        }
+        std::string file;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            file.append(buffer, static_cast<std::size_t>(n));
+        close(pipeEnds[0]);
+        EXPECT_EQ(file, "Naam: " + greeting + "\n");
+        EXPECT_EQ(session.output, "Zo\xc3\xab\r\n") << "only the echo shows on the terminal";
+    }
+    unsetenv("LC_ALL");
+}
+
 TEST(Terminal, SuspendRestoresAndResumeReturnsToRawMode)
 {
     ProbeSession session;
@@ -402,7 +638,7 @@ TEST(Terminal, TakenAlsoWhenNotTheControllingTerminal)
     std::string skip;
     if (!session.Open(skip))
         GTEST_SKIP() << skip;
-    ASSERT_TRUE(session.Start(false));
+    ASSERT_TRUE(session.Start({.controlling = false}));
     ExpectRunning(session);
     session.Type("r");
     const std::optional<int> status = session.NextStatus(WAIT_MS);
