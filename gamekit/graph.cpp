@@ -260,11 +260,13 @@ Rect DrawRectangle(const GraphCommand& c)
 
 Rect DrawEllipse(const GraphCommand& c)
 {
-    const std::int32_t left = c.p[0], top = c.p[1], right = c.p[2], bottom = c.p[3];
+    // The command carries centre and radii: the box they span reaches past 32 bits.
+    const std::int64_t x = c.p[0], y = c.p[1], rx = c.p[2], ry = c.p[3];
+    const std::int64_t left = x - rx, top = y - ry, right = x + rx, bottom = y + ry;
     const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
     DrawingState& d = g.drawing;
     if constexpr (DIRECT_DRAW) {
-        if (left == right || top == bottom)
+        if (rx == 0 || ry == 0)
             return Raster::Line(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen, true);
     }
     if (c.p[5] != 0)
@@ -1002,7 +1004,7 @@ void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y
 void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour,
              bool fill)
 {
-    PostFramed(GCMD_ELLIPSE, {x - rx, y - ry, x + rx, y + ry, AsParam(colour), fill ? 1 : 0});
+    PostFramed(GCMD_ELLIPSE, {x, y, rx, ry, AsParam(colour), fill ? 1 : 0});
 }
 
 void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)

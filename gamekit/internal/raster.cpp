@@ -471,6 +471,8 @@ Rect FillPolygon(Picture& p, std::span<const Point> points, const SpanFiller& fi
 // Section: Ellipses
 
 constexpr I64 SMALL_ELLIPSE = I64{1} << 15; // Box sizes whose products below fit 64 bits.
+// The widest box, that of a 32-bit radius: the products below then fit 128 bits.
+constexpr I64 MAX_ELLIPSE_SIDE = I64{1} << 32;
 
 // Moves dx to the largest column distance with (2 dx)^2 B^2 <= A^2 (B^2 - (2 dy)^2), A = 2a + 1, B = 2b + 1.
 template <typename Wide> I64 SettleHalfWidth(I64 dx, I64 a, I64 b, I64 dy)
@@ -508,6 +510,7 @@ struct EllipseShape {
         : centreLeft(left + (w - 1) / 2), centreRight(left + w / 2), centreTop(top + (h - 1) / 2),
           centreBottom(top + h / 2), a((w - 1) / 2), b((h - 1) / 2)
     {
+        assert(w <= MAX_ELLIPSE_SIDE && h <= MAX_ELLIPSE_SIDE);
     }
 
     // Largest column distance on a row dy (0..b) rows from the centre; never below 0, so every row of
@@ -521,7 +524,7 @@ struct EllipseShape {
         const I64 guess = std::clamp<I64>(static_cast<I64>(estimate), 0, a);
         if (2 * a + 1 < SMALL_ELLIPSE && 2 * b + 1 < SMALL_ELLIPSE)
             return SettleHalfWidth<I64>(guess, a, b, dy);
-        return SettleHalfWidth<U128>(guess, a, b, dy); // Both sides stay below 2^128 for any 32-bit box.
+        return SettleHalfWidth<U128>(guess, a, b, dy); // Both sides stay below 2^128 up to MAX_ELLIPSE_SIDE.
     }
 };
 
@@ -631,7 +634,7 @@ Rect Plot(Picture& p, std::int32_t x, std::int32_t y, std::uint32_t colour)
     return box;
 }
 
-Rect Line(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+Rect Line(Picture& p, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
           std::uint32_t colour, PenStyle style, bool includeEnd)
 {
     std::uint32_t phase = 0;
@@ -697,13 +700,13 @@ Rect PolygonFill(Picture& p, std::span<const Point> points, const Brush& brush)
     return FillPolygon(p, points, filler, edges, active);
 }
 
-Rect EllipseOutline(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+Rect EllipseOutline(Picture& p, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                     std::uint32_t colour, PenStyle style)
 {
     const I64 l = std::min(left, right);
     const I64 t = std::min(top, bottom);
-    const I64 w = I64{std::max(left, right)} - l;
-    const I64 h = I64{std::max(top, bottom)} - t;
+    const I64 w = std::max(left, right) - l;
+    const I64 h = std::max(top, bottom) - t;
     const Rect box = ClipBox(p, l, t, l + w, t + h);
     if (box.Empty() || style == PenStyle::Null)
         return {};
@@ -730,14 +733,14 @@ Rect EllipseOutline(Picture& p, std::int32_t left, std::int32_t top, std::int32_
     return extent.Get(p);
 }
 
-Rect EllipseFill(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+Rect EllipseFill(Picture& p, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                  const Brush& brush)
 {
     // A figure without an outline covers one pixel less to the right and below.
     const I64 l = std::min(left, right);
     const I64 t = std::min(top, bottom);
-    const I64 w = I64{std::max(left, right)} - l - 1;
-    const I64 h = I64{std::max(top, bottom)} - t - 1;
+    const I64 w = std::max(left, right) - l - 1;
+    const I64 h = std::max(top, bottom) - t - 1;
     const Rect box = ClipBox(p, l, t, l + w, t + h);
     if (box.Empty())
         return {};

@@ -52,8 +52,9 @@ constexpr std::size_t MAX_TEXT_CHARS = 256;
 Rect Plot(Picture& p, std::int32_t x, std::int32_t y, std::uint32_t colour);
 
 // Pixels from (x1, y1) up to but not including (x2, y2); with includeEnd the end point too.
-// A line whose ends are equal draws nothing, or that one pixel with includeEnd.
-Rect Line(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+// A line whose ends are equal draws nothing, or that one pixel with includeEnd. The ends may lie
+// beyond 32 bits, as far as a 32-bit centre plus or minus a 32-bit radius.
+Rect Line(Picture& p, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
           std::uint32_t colour, PenStyle style, bool includeEnd);
 
 // Outline of the pixels min(x)..max(x)-1 by min(y)..max(y)-1 (corners in any order).
@@ -70,9 +71,11 @@ Rect PolygonFill(Picture& p, std::span<const Point> points, const Brush& brush);
 
 // Ellipse in the bounding box (left, top)-(right, bottom), right and bottom excluded:
 // the outline lies inside left..right-1 by top..bottom-1, the fill inside left..right-2 by top..bottom-2.
-Rect EllipseOutline(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+// The box is that of a 32-bit centre and radii: its edges may lie beyond 32 bits, its sides are at
+// most 2^32 pixels.
+Rect EllipseOutline(Picture& p, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                     std::uint32_t colour, PenStyle style);
-Rect EllipseFill(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+Rect EllipseFill(Picture& p, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
                  const Brush& brush);
 
 // Text with the top-left corner of its first cell at (x, y), one cell per character, at most

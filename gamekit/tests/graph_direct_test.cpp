@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -144,6 +146,53 @@ TEST_F(GraphDirectTest, WindowShowsThePicture)
     Graph::RawOutText(1, 1, 15, "4");
     const Picture expected = GraphTesting::CopyPicture();
     EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
+}
+
+TEST_F(GraphDirectTest, FarFiguresShowWhatModerateOnesShow)
+{
+    constexpr std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t MIN32 = std::numeric_limits<std::int32_t>::min();
+    struct FarCall {
+        const char* name;
+        std::function<void()> far;
+        std::function<void()> moderate;
+    };
+    const FarCall calls[] = {
+        {"flat ellipse as tall as 32 bits allow", [] { Graph::Ellipse(5, 15, 0, MAX32, 13, false); },
+         [] { Graph::Ellipse(5, 15, 0, 100, 13, false); }},
+        {"flat ellipse from 0 to twice INT_MAX", [] { Graph::Ellipse(MAX32, 4, MAX32, 0, 13, true); },
+         [] { Graph::Ellipse(1000, 4, 1000, 0, 13, true); }},
+        {"flat ellipse of radius INT_MIN", [] { Graph::Ellipse(MIN32, 4, MIN32, 0, 13, false); },
+         [] { Graph::Ellipse(-1000, 4, -1000, 0, 13, false); }},
+        {"left tip of a disc of radius INT_MAX", [] { Graph::Disc(MAX32, 15, MAX32, 13); },
+         [] { Graph::Disc(10000, 15, 10000, 13); }},
+        {"ellipse right of INT_MAX", [] { Graph::Ellipse(MAX32 - 2, 15, 10, 5, 13, false); }, [] {}},
+        {"rectangle over the whole range, corners reversed",
+         [] { Graph::Rectangle(MAX32, MAX32, MIN32, MIN32, 13, true); },
+         [] { Graph::Rectangle(-5, -5, 45, 35, 13, true); }},
+        {"one-pixel rectangle at INT_MAX", [] { Graph::Rectangle(MAX32, MAX32, MAX32, MAX32, 13, false); },
+         [] {}},
+        {"text at the ends of the range",
+         [] {
+             Graph::RawOutText(MAX32 - 5, 0, 15, "4 op een rij");
+             Graph::RawOutText(MIN32, MIN32, 15, "4 op een rij");
+         },
+         [] {}},
+    };
+    const auto drawn = [](const std::function<void()>& calls) {
+        Graph::ClearScreen(0);
+        Graph::Disc(20, 15, 10, 14);
+        calls();
+        return GraphTesting::CopyPicture();
+    };
+    for (const FarCall& call : calls) {
+        SCOPED_TRACE(call.name);
+        const Picture far = drawn(call.far);
+        for (std::int32_t y = 0; y < far.height; ++y)
+            for (std::int32_t x = far.width; x < far.stride; ++x)
+                ASSERT_EQ(far.Row(y)[x], 0u) << "padding written at " << x << "," << y;
+        EXPECT_TRUE(Kit::SamePixels(far, drawn(call.moderate)));
+    }
 }
 
 // A match whose window comes only after Init gave up on it (after 300 ms, Init waiting 100 ms).
