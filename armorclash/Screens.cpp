@@ -95,16 +95,12 @@ constexpr std::uint32_t MAX_LOOKS_PER_PASS = 1024;
 // another only for keys released together, never this many, so a run this long means nothing waits.
 constexpr std::uint32_t FALSE_ANSWERS_WHEN_EMPTY = 16;
 
-// A page key, once KeyPressed has seen one: the second code of a two-code key is read with it, so
-// it can never pass for q.
+// A page key, once KeyPressed has seen one. The second code of a two-code key is what the next
+// RdKey returns, at once; it is not read here, since Ctrl or Alt with a letter gives 0 without one,
+// and a second read would then wait for the next key and take it, q too.
 bool QuitKeyRead()
 {
-    const unsigned char key = IO::RdKey();
-    if (key == 0) {
-        IO::RdKey();
-        return false;
-    }
-    return key == KEY_QUIT;
+    return IO::RdKey() == KEY_QUIT;
 }
 
 // Reads the keys waiting at this pass up to the first q; true when there was one. Reading only one

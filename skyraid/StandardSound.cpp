@@ -47,11 +47,15 @@ void PlaySoundEvent(SoundEventEn e)
     if (!g.gActive)
         return;
     const SoundRc& entry = g.gSoundList[IndexOf(e)];
+    // A sound played to its end is a wait, and the reason below goes to standard error: what the
+    // game wrote comes first in both cases.
+    Platform::FlushOutput();
     std::string error;
     if (Platform::PlayWave(entry.fileName.data(), (entry.soundFlag & SND_ASYNC) != 0, error))
         return;
     // The reason is for whoever looks into it; the player gets the game's own three lines.
     std::fprintf(stderr, "sound: %s\n", error.c_str());
+    std::fflush(stderr);
     IO::WrStr(SOUND_ERROR);
     IO::WrLn();
     IO::WrStr(FILE_NEEDED);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays a game headless in a pseudo-terminal of its own, with random keys, and checks that it never
 crashes, never stops answering, reports no sanitizer fault or leak, and leaves the terminal exactly as
-it found it. A second mode ends the game by signals and a crash instead.
+it found it. A second mode ends the game by signals, a crash and the end of piped input instead.
 
   soak.py soak GAME PROGRAM RUNDIR SECONDS [SEED]
   soak.py signals GAME PROGRAM RUNDIR
@@ -113,6 +113,9 @@ class Run:
         self.pid = os.fork()
         if self.pid == 0:
             try:
+                # As a player's shell starts it: Python ignores SIGPIPE, a background job SIGINT.
+                for number in (signal.SIGPIPE, signal.SIGINT, signal.SIGQUIT):
+                    signal.signal(number, signal.SIG_DFL)
                 os.setsid()
                 fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
                 os.dup2(self.slave, 0)
@@ -325,7 +328,29 @@ ENDINGS = [
     ("SIGTERM", lambda run: os.kill(run.pid, signal.SIGTERM), signal.SIGTERM),
     ("SIGHUP", lambda run: os.kill(run.pid, signal.SIGHUP), signal.SIGHUP),
     ("crash", lambda run: os.kill(run.pid, signal.SIGSEGV), signal.SIGSEGV),
+    ("SIGPIPE", lambda run: os.kill(run.pid, signal.SIGPIPE), signal.SIGPIPE),
+    ("SIGUSR2", lambda run: os.kill(run.pid, signal.SIGUSR2), signal.SIGUSR2),
 ]
+
+
+def piped_input_ends(program, folder, log_path):
+    """A script piped into the game: once it is used up the game ends by itself, with status 0,
+    whether it reads lines, waits for keys or polls. A problem, or None."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    with open(log_path, "wb") as log:
+        game = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=log,
+                                cwd=folder, env=env, restore_signals=True)
+        game.stdin.write(b"x\n")
+        game.stdin.close()
+        try:
+            status = game.wait(START_SECONDS + END_SECONDS)
+        except subprocess.TimeoutExpired:
+            game.kill()
+            game.wait()
+            return "piped input: still running %.0f s after its end" % (START_SECONDS + END_SECONDS)
+    if status != 0:
+        return "piped input: ended with status %d, not 0" % status
+    return None
 
 
 def signals(game, program, rundir):
@@ -339,6 +364,9 @@ def signals(game, program, rundir):
     runs = [Run(program, folder, snapshots, os.path.join(scratch, "stderr-%d.txt" % n))
             for n in range(len(ENDINGS))]
     try:
+        problem = piped_input_ends(program, folder, os.path.join(scratch, "stderr-piped.txt"))
+        if problem:
+            failures.append(problem)
         for run, (name, deliver, expected) in zip(runs, ENDINGS):
             if not run.wait_raw():
                 failures.append("%s: never reached raw mode (%s)" % (name, describe(run.status)))
@@ -361,7 +389,8 @@ def signals(game, program, rundir):
     finally:
         for run in runs:
             run.close()
-    print("signals %s: %d endings: %s" % (game, len(ENDINGS), "FAILED" if failures else "terminal restored"))
+    print("signals %s: %d endings and the end of piped input: %s" %
+          (game, len(ENDINGS), "FAILED" if failures else "terminal restored"))
     for f in failures:
         print("  " + f)
     shutil.rmtree(scratch, ignore_errors=True)

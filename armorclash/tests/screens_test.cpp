@@ -125,9 +125,8 @@ const Kit::KeyEvent LEFT = Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::
 const Kit::KeyEvent CTRL_LEFT =
     Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::LEFT_CTRL_PRESSED | Kit::ENHANCED_KEY);
 const Kit::KeyEvent ALT_F9 = Kit::MakeKeyEvent(Kit::VirtualKey::F9, 67, 0, Kit::LEFT_ALT_PRESSED);
-// No key of the PC keyboard has scan code 113, but the console passes any scan code on as a
-// second code: this one reads 0 and then the code of q.
-const Kit::KeyEvent SCAN_113 = Kit::MakeKeyEvent(Kit::VirtualKey::Other, 113, 0);
+// Ctrl+A reads 0 and has no second code: the key after it is a key of its own.
+const Kit::KeyEvent CTRL_A = Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, 1, Kit::LEFT_CTRL_PRESSED);
 
 // The page stops reading at its q: ending at a key before it would leave more in the queue.
 void ExpectOnlyTheKeyUpOfQLeft()
@@ -180,8 +179,8 @@ TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
 
 TEST_F(ScreensTest, LastpageIgnoresQAndSecondCodes)
 {
-    // Each key waits at the first pass; x and then q come at the next two waits. A second code left
-    // unread would be taken for a key at the pass that reads x.
+    // Each key waits at the first pass; x and then q come at the next two waits. A second code is
+    // read as a key of no meaning, and a key without one must not take the x or the q after it.
     const struct {
         const char* name;
         Kit::KeyEvent key;
@@ -190,7 +189,7 @@ TEST_F(ScreensTest, LastpageIgnoresQAndSecondCodes)
         {"Up", UP},
         {"Ctrl+Left", CTRL_LEFT},
         {"Alt+F9", ALT_F9},
-        {"scan code 113", SCAN_113},
+        {"Ctrl+A", CTRL_A},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +206,7 @@ TEST_F(ScreensTest, LastpageFindsQBehindABacklog)
 {
     // A hundred keys typed during the crash, then q: the page ends at that q, not before it and not
     // one pass per key later.
-    const Kit::KeyEvent mix[] = {Char('a'), Char(' '), UP,     Char('Q'), SCAN_113,
+    const Kit::KeyEvent mix[] = {Char('a'), Char(' '), UP,     Char('Q'), CTRL_A,
                                  Char('7'), LEFT,      ALT_F9, Char('z'), CTRL_LEFT};
     for (std::size_t i = 0; i < 100; ++i)
         Type(mix[i % std::size(mix)]);
