@@ -137,6 +137,8 @@ int BeforeAPause()
 // the first Up, counts frames and Up arrows for two seconds, then waits for q and reports.
 int Poll()
 {
+    // A window too, so that the same key can be held in it for comparison.
+    Graph::Init(0, 0, 64, 48);
     IO::WrStr("ready");
     IO::WrLn();
     int frames = 0;
