@@ -18,7 +18,7 @@ bool OpenOnce()
 {
     static const bool open = [] {
         std::string error;
-        return Platform::VideoStart(error) && Platform::OpenWindow(0, 0, W, H, 1, error);
+        return Platform::VideoStart(error) && Platform::OpenWindow(0, 0, W, H, 1, false, error);
     }();
     return open;
 }

@@ -638,7 +638,8 @@ bool OpenTheWindow(bool& videoStarted)
         }
         videoStarted = true;
     }
-    if (!Platform::OpenWindow(x, y, width, depth, g.scale, error)) {
+    // The first build's window stays above the console beside it; the second build's does not.
+    if (!Platform::OpenWindow(x, y, width, depth, g.scale, !DIRECT_DRAW, error)) {
         ReportFailure("Couldn't create main window", "", error);
         return false;
     }

@@ -37,6 +37,7 @@ struct WindowInfo {
     std::int32_t width = 0; // Picture pixels, before the scale.
     std::int32_t height = 0;
     std::int32_t scale = 1;
+    bool topmost = false;
 };
 WindowInfo Window();
 bool WindowIsOpen();

@@ -58,7 +58,7 @@ void VideoStop()
 }
 
 bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
-                std::string& error)
+                bool topmost, std::string& error)
 {
     std::unique_lock hold(g.lock);
     if (const auto delay = std::exchange(g.openDelay, {}); delay.count() > 0) {
@@ -80,7 +80,7 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
         error = "bad window size";
         return false;
     }
-    g.window = {true, x, y, width, height, scale};
+    g.window = {true, x, y, width, height, scale, topmost};
     g.contents = Kit::Picture(width, height);
     ++g.openCount;
     return true;

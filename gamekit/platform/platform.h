@@ -33,9 +33,10 @@ bool VideoStart(std::string& error);
 void VideoStop();
 
 // Opens the one window, titled "Graph", not resizable, with a client area of width x height
-// picture pixels, each shown scale x scale. On failure returns false with a short reason.
+// picture pixels, each shown scale x scale; topmost keeps it above other windows. On failure returns
+// false with a short reason.
 bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
-                std::string& error);
+                bool topmost, std::string& error);
 void CloseWindow();
 
 // Waits up to timeoutMs for the next window event; false when none came.

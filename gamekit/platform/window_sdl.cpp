@@ -563,7 +563,7 @@ void VideoStop()
 }
 
 bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
-                std::string& error)
+                bool topmost, std::string& error)
 {
     // Beyond this SDL's surfaces and most window systems give up anyway.
     constexpr std::int64_t MAX_WINDOW_SIDE = 16384;
@@ -580,8 +580,10 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
                 " pixels at scale " + std::to_string(scale);
         return false;
     }
-    g.window.reset(SDL_CreateWindow("Graph", x, y, static_cast<int>(outerWidth),
-                                    static_cast<int>(outerHeight), SDL_WINDOW_SHOWN));
+    // On X11 SDL asks the window manager for "above" (_NET_WM_STATE_ABOVE) before the window is mapped.
+    const Uint32 flags = SDL_WINDOW_SHOWN | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
+    g.window.reset(
+        SDL_CreateWindow("Graph", x, y, static_cast<int>(outerWidth), static_cast<int>(outerHeight), flags));
     if (!g.window) {
         error = SdlError("cannot create the window");
         return false;

@@ -85,6 +85,17 @@ TEST_F(GraphDirectTest, FlatEllipseIsALineWithBothEnds)
     EXPECT_EQ(CountOf(p, RED), 11u + 9u);
 }
 
+TEST_F(GraphDirectTest, WindowOpensAsAskedAndNotOnTop)
+{
+    const NullPlatform::WindowInfo window = NullPlatform::Window();
+    EXPECT_TRUE(window.open);
+    EXPECT_EQ(window.x, 10);
+    EXPECT_EQ(window.y, 10);
+    EXPECT_EQ(window.width, 40);
+    EXPECT_EQ(window.height, 30);
+    EXPECT_FALSE(window.topmost);
+}
+
 TEST_F(GraphDirectTest, WindowClosesAndOpensAgainWithANewSize)
 {
     Graph::Disc(10, 10, 5, 13);

@@ -81,6 +81,15 @@ TEST_F(GraphTest, InitSetsTheDrawingAreaAndTextGrid)
     EXPECT_EQ(CountOf(p, BLACK), 64u * 48u);
 }
 
+TEST_F(GraphTest, WindowOpensAsAskedAndStaysOnTop)
+{
+    const NullPlatform::WindowInfo window = NullPlatform::Window();
+    EXPECT_TRUE(window.open);
+    EXPECT_EQ(window.width, 64);
+    EXPECT_EQ(window.height, 48);
+    EXPECT_TRUE(window.topmost);
+}
+
 TEST_F(GraphTest, SecondInitFailsWithItsMessage)
 {
     testing::internal::CaptureStderr();

@@ -282,7 +282,7 @@ TEST_F(VideoStart, FailsPromptlyWithoutAnyDisplay)
         // A hang guard, not a speed goal: waiting for a display that never comes is the fault.
         EXPECT_LT(took, std::chrono::seconds(3));
         std::string openError;
-        EXPECT_FALSE(Platform::OpenWindow(0, 0, 8, 8, 1, openError));
+        EXPECT_FALSE(Platform::OpenWindow(0, 0, 8, 8, 1, false, openError));
         Platform::VideoStop();
     }
 }
@@ -319,7 +319,7 @@ void OpenPresentTranslateClose()
 {
     std::string error;
     ASSERT_TRUE(Platform::VideoStart(error)) << error;
-    ASSERT_TRUE(Platform::OpenWindow(30, 40, 6, 4, 2, error)) << error;
+    ASSERT_TRUE(Platform::OpenWindow(30, 40, 6, 4, 2, false, error)) << error;
     SDL_Window* window = TheWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Graph");
@@ -396,6 +396,23 @@ TEST_F(HeadlessWindow, OpensPresentsTranslatesAndCloses)
         SCOPED_TRACE(driver);
         setenv("SDL_VIDEODRIVER", driver, 1);
         OpenPresentTranslateClose();
+    }
+}
+
+TEST_F(HeadlessWindow, TopmostOnlyWhenAsked)
+{
+    for (const char* driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        std::string error;
+        ASSERT_TRUE(Platform::VideoStart(error)) << error;
+        for (const bool topmost : {true, false, true}) {
+            ASSERT_TRUE(Platform::OpenWindow(0, 0, 8, 8, 1, topmost, error)) << error;
+            ASSERT_NE(TheWindow(), nullptr);
+            EXPECT_EQ((SDL_GetWindowFlags(TheWindow()) & SDL_WINDOW_ALWAYS_ON_TOP) != 0, topmost);
+            Platform::CloseWindow();
+        }
+        Platform::VideoStop();
     }
 }
 

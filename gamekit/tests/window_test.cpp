@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 // Last: the X11 headers define macros (None, Bool, Status) that clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -86,6 +87,30 @@ std::string Difference(Display* display, Window window, const Kit::Picture& pict
     return difference;
 }
 
+// Whether the window asks to be kept in the given state (as set before it was mapped: Xvfb runs no
+// window manager that would take the request over).
+bool HasWindowState(Display* display, Window window, const char* state)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+    if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr)
+        return false;
+    const Atom wanted = XInternAtom(display, state, False);
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = atoms[i] == wanted;
+    }
+    XFree(data);
+    return found;
+}
+
 std::string WaitUntilShown(Display* display, Window window, const Kit::Picture& picture)
 {
     std::string difference;
@@ -122,6 +147,7 @@ TEST(RealWindow, ShowsThePictureAlsoAfterBeingCovered)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_NE(window, 0u) << "no window titled Graph";
+    EXPECT_TRUE(HasWindowState(display, window, "_NET_WM_STATE_ABOVE")) << "the window is not kept on top";
     EXPECT_EQ(WaitUntilShown(display, window, picture), "");
 
     // Cover the window with another one painted white, then take it away again.
