@@ -909,6 +909,8 @@ void StartModule()
 bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
 {
     EnsureStarted();
+    // Opening the window waits, and what fails goes to standard error: the console's text first.
+    Platform::FlushOutput();
     if (g.initialised) {
         if constexpr (!DIRECT_DRAW) {
             ReportFailure("Graph window was already created", "Graph");

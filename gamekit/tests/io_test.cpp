@@ -1,5 +1,6 @@
 #include "gamekit/io.h"
 
+#include "gamekit/graph.h"
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
@@ -364,6 +365,13 @@ TEST_F(IOTest, TextBeforeAnErrorMessageIsWrittenBeforeIt)
     const std::string error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(NullTerminal::WrittenOut(), "Loading highscores...\n");
     EXPECT_EQ(error, "FIO.Open: cannot open file x\n");
+
+    // A window that cannot be made says so on standard error, after the console's text.
+    IO::WrStr("Geef uw naam: ");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Graph::Init(0, 0, 0, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(NullTerminal::WrittenOut(), "Geef uw naam: ");
 }
 
 // ---------------------------------------------------------------------------------------------------
