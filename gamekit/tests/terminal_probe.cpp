@@ -94,6 +94,7 @@ int Endings()
         case 'w': {
             // Text left in the kit's buffer while the program computes: a signal must not lose it.
             IO::WrStr("unfinished line");
+            Say(STDERR_FILENO, "computing\n");
             const auto end = Clock::now() + std::chrono::seconds(20);
             while (Clock::now() < end) {
             }

@@ -510,9 +510,11 @@ TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
         if (!session.Open(skip))
             GTEST_SKIP() << skip;
         ASSERT_TRUE(session.Start({.part = "pause"}, ""));
-        // The pause is 3 s; the text must come long before its end.
-        EXPECT_TRUE(session.WaitForOutput("before the pause", 2000)) << session.output;
-        EXPECT_EQ(session.output.find("after it"), std::string::npos);
+        // The pause is 3 s: the text before it must come well before the text after it.
+        ASSERT_TRUE(session.WaitForOutput("before the pause", 4 * WAIT_MS)) << session.output;
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(session.WaitForOutput("after it", 4 * WAIT_MS)) << session.output;
+        EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2000));
         ASSERT_TRUE(session.NextStatus(WAIT_MS).has_value());
         EXPECT_NE(session.output.find("before the pause, after it"), std::string::npos) << session.output;
     }
@@ -521,7 +523,8 @@ TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
     ASSERT_TRUE(session.Open(skip)) << skip;
     ASSERT_TRUE(session.Start());
     session.Type("w");
-    usleep(200'000);
+    ASSERT_TRUE(session.WaitForOutput("computing", WAIT_MS));
+    EXPECT_EQ(session.output.find("unfinished line"), std::string::npos) << "written before its time";
     session.Type("\x03");
     const std::optional<int> status = session.NextStatus(WAIT_MS);
     ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
