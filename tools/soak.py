@@ -364,9 +364,6 @@ def signals(game, program, rundir):
     runs = [Run(program, folder, snapshots, os.path.join(scratch, "stderr-%d.txt" % n))
             for n in range(len(ENDINGS))]
     try:
-        problem = piped_input_ends(program, folder, os.path.join(scratch, "stderr-piped.txt"))
-        if problem:
-            failures.append(problem)
         for run, (name, deliver, expected) in zip(runs, ENDINGS):
             if not run.wait_raw():
                 failures.append("%s: never reached raw mode (%s)" % (name, describe(run.status)))
@@ -389,6 +386,10 @@ def signals(game, program, rundir):
     finally:
         for run in runs:
             run.close()
+    # On its own, after the others: it plays the game's start through, animations included.
+    problem = piped_input_ends(program, folder, os.path.join(scratch, "stderr-piped.txt"))
+    if problem:
+        failures.append(problem)
     print("signals %s: %d endings and the end of piped input: %s" %
           (game, len(ENDINGS), "FAILED" if failures else "terminal restored"))
     for f in failures:
