@@ -23,11 +23,12 @@ using Screen::Rgb;
 
 using Column = std::pair<std::uint32_t, std::uint32_t>;
 
-// Rounds of random pits for the comparison below. Every drawing command passes the handoff to the
-// drawing thread, which a sanitizer makes some twenty times slower; there the first rounds still run
-// every code path under its checks, and the plain build compares the pixels of all ten.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int RANDOM_PIT_ROUNDS = 2;
+// Rounds of random pits for the comparison below. ThreadSanitizer makes every drawing command's
+// handoff to the drawing thread some twenty times slower, and more beside other tests on two cores;
+// there one round still draws every pit shape and filling under its checks, and the other builds
+// compare the pixels of all ten.
+#ifdef __SANITIZE_THREAD__
+constexpr int RANDOM_PIT_ROUNDS = 1;
 #else
 constexpr int RANDOM_PIT_ROUNDS = 10;
 #endif
