@@ -19,9 +19,10 @@ namespace {
 using ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 
-// A mission on easy ended at once, back to the choice screen, and q there leaves: some ten
-// seconds normally, most of them the closing screen.
-constexpr std::chrono::seconds LIMIT(60);
+// The opening, a mission on easy ended at once, back to the choice screen, and q there leaves:
+// some twenty seconds normally, nearly all of them the slides of the opening and the closing screen.
+// The five runs at once under a sanitizer on two cores take nearly twice as long.
+constexpr std::chrono::seconds LIMIT(90);
 const char* const SOUNDS[] = {"Trompa.wav", "Thx.wav", "boom.wav"};
 
 // Where the data chunk's size field is in the file, or 0.
