@@ -1,6 +1,7 @@
 #include "gamekit/fio.h"
 
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
 
 #include <algorithm>
@@ -108,6 +109,9 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
         }
         return 0;
     }
+    // Written files are outputs; what is read decides the session's course.
+    if (mode != Mode::CreateNew)
+        Session::FileOpened(UpToZero(name), fd);
 
     Slot* slot = nullptr;
     if (freeSlot != g.slots.end()) {

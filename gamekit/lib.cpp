@@ -1,6 +1,7 @@
 #include "gamekit/lib.h"
 
 #include "gamekit/internal/lib_testing.h"
+#include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/sysclock.h"
@@ -49,6 +50,9 @@ void Delay(std::uint32_t ms)
 {
     // What the game wrote shows before it waits, not after.
     Platform::FlushOutput();
+    Session::FlushRecording();
+    if (Session::SkipWaits())
+        return;
     timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts the sleep short; sleep on for what is left.
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {

@@ -1,6 +1,8 @@
 #include "gamekit/progenv.h"
 
+#include "gamekit/internal/commandline.h"
 #include "gamekit/internal/progenv_testing.h"
+#include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
 
 #include <algorithm>
@@ -20,27 +22,16 @@ struct State {
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
-// The kernel lists the process's words, each ended by 0; the first is the program name.
-std::vector<std::string> ReadCommandLine()
-{
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\0', start), all.size());
-        words.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    if (!words.empty())
-        words.erase(words.begin());
-    return words;
-}
-
 void EnsureStarted()
 {
     static const bool started = [] {
-        g.arguments = ReadCommandLine();
+        if (const std::vector<std::string>* replayed = Session::ReplayedArguments()) {
+            g.arguments = *replayed;
+            return true;
+        }
+        g.arguments = CommandLine::Words();
+        if (!g.arguments.empty())
+            g.arguments.erase(g.arguments.begin());
         return true;
     }();
     (void)started;
@@ -68,6 +59,25 @@ void GetArg(std::uint32_t n, std::span<char> s)
 }
 
 } // namespace ProgEnv
+
+namespace CommandLine {
+
+// The kernel lists the process's words, each ended by 0; the first is the program name.
+std::vector<std::string> Words()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = std::min(all.find('\0', start), all.size());
+        words.emplace_back(all, start, end - start);
+        start = end + 1;
+    }
+    return words;
+}
+
+} // namespace CommandLine
 
 namespace ProgEnvTesting {
 

@@ -1,6 +1,7 @@
 #include "gamekit/sysclock.h"
 
 #include "gamekit/internal/clocklimits.h"
+#include "gamekit/internal/session.h"
 
 #include <algorithm>
 #include <ctime>
@@ -41,6 +42,8 @@ bool CanGetClock()
 
 void GetClock(DateTime& t)
 {
+    if (Session::ReplayClock(t))
+        return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     ClockLimits::RawTime raw;
@@ -58,6 +61,7 @@ void GetClock(DateTime& t)
     }
     raw.milliseconds = now.tv_nsec / 1000000;
     t = ClockLimits::Limit(raw);
+    Session::RecordClock(t);
 }
 
 } // namespace SysClock

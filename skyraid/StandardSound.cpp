@@ -1,7 +1,7 @@
 #include "StandardSound.h"
 
 #include "gamekit/io.h"
-#include "gamekit/platform/platform.h"
+#include "gamekit/sound.h"
 
 #include <cstdio>
 #include <string>
@@ -47,11 +47,8 @@ void PlaySoundEvent(SoundEventEn e)
     if (!g.gActive)
         return;
     const SoundRc& entry = g.gSoundList[IndexOf(e)];
-    // A sound played to its end is a wait, and the reason below goes to standard error: what the
-    // game wrote comes first in both cases.
-    Platform::FlushOutput();
     std::string error;
-    if (Platform::PlayWave(entry.fileName.data(), (entry.soundFlag & SND_ASYNC) != 0, error))
+    if (Sound::PlayWave(entry.fileName.data(), (entry.soundFlag & SND_ASYNC) != 0, error))
         return;
     // The reason is for whoever looks into it; the player gets the game's own three lines.
     std::fprintf(stderr, "sound: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 #pragma once
 // The game's sounds: three wave files, looked up by their plain names in the working directory and
-// played through the platform's sound call. Game thread only.
+// played through the kit's sound call. Game thread only.
 #include <array>
 #include <cstdint>
 

@@ -10,7 +10,7 @@ tools/deps.sh --fuzz
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(title_picture bee_picture highscore keydecode rdcard strtocard wave)
+[[ ${#targets[@]} -eq 0 ]] && targets=(title_picture bee_picture highscore keydecode rdcard strtocard wave recording)
 
 dir="${FUZZ_BUILD_DIR:-build/fuzz}"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,5 +1,7 @@
 #include "gamekit/internal/charset.h"
 
+#include "gamekit/internal/session.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -39,8 +41,9 @@ bool LocaleIsUtf8(const char* all, const char* ctype, const char* lang)
 
 bool TerminalIsUtf8()
 {
-    static const bool utf8 =
-        LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    // A replay writes the bytes the recorded terminal got, whatever this one is.
+    static const bool utf8 = Session::ReplayedUtf8().value_or(
+        LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
     return utf8;
 }
 

@@ -12,17 +12,54 @@ namespace {
 // A generous bound: a stuck game must not let a flood of forwarded keys grow memory without end.
 constexpr std::size_t MAX_QUEUED_EVENTS = 65536;
 
+// In a recorded or replayed session the game thread's calls that look at the queue are observations,
+// numbered from 1. A key joins the queue only at an observation, so the recording can say which one
+// first saw it and a replay can make the same call see it again.
 struct State {
     std::mutex lock;
-    std::condition_variable changed;  // Signalled on every push and on the end of input.
-    std::deque<Kit::KeyEvent> events; // Guarded by lock.
-    bool endOfInput = false;          // Guarded by lock.
+    std::condition_variable changed;          // Signalled on every push and on the end of input.
+    std::deque<Kit::KeyEvent> events;         // Guarded by lock.
+    bool endOfInput = false;                  // Guarded by lock.
+    Session::Mode mode = Session::Mode::Live; // Set before the feeders start.
+    std::deque<Kit::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
+    bool endStaged = false;                   // Guarded by lock: recording, the end of input pushed.
+    std::uint64_t observations = 0;           // Guarded by lock.
 };
 
 State& Get()
 {
     static State state;
     return state;
+}
+
+// Recording: what was pushed since the last observation joins the queue at this one.
+void Admit(State& g)
+{
+    for (const Kit::KeyEvent& e : g.staged) {
+        g.events.push_back(e);
+        Session::RecordKey(g.observations, e);
+    }
+    g.staged.clear();
+    if (g.endStaged && !g.endOfInput) {
+        g.endOfInput = true;
+        Session::RecordEndOfInput(g.observations);
+    }
+}
+
+// Under lock, at the start of every observation.
+void Observe(State& g)
+{
+    if (g.mode == Session::Mode::Live)
+        return;
+    ++g.observations;
+    if (g.mode == Session::Mode::Record) {
+        Admit(g);
+        return;
+    }
+    for (const Recording::Key& k : Session::KeysUpTo(g.observations))
+        g.events.push_back(k.event);
+    if (Session::EndOfInputBy(g.observations))
+        g.endOfInput = true;
 }
 
 } // namespace
@@ -32,9 +69,17 @@ void Push(const Kit::KeyEvent& event)
     State& g = Get();
     {
         std::lock_guard hold(g.lock);
-        if (g.events.size() >= MAX_QUEUED_EVENTS)
-            return;
-        g.events.push_back(event);
+        if (g.mode == Session::Mode::Live) {
+            if (g.events.size() >= MAX_QUEUED_EVENTS)
+                return;
+            g.events.push_back(event);
+        } else if (g.mode == Session::Mode::Record) {
+            if (g.events.size() + g.staged.size() >= MAX_QUEUED_EVENTS)
+                return;
+            g.staged.push_back(event);
+        } else {
+            return; // A replay's keys come from the recording.
+        }
     }
     g.changed.notify_all();
 }
@@ -43,6 +88,7 @@ std::optional<Kit::KeyEvent> Peek()
 {
     State& g = Get();
     std::lock_guard hold(g.lock);
+    Observe(g);
     if (g.events.empty())
         return std::nullopt;
     return g.events.front();
@@ -52,6 +98,7 @@ std::optional<Kit::KeyEvent> TryPop()
 {
     State& g = Get();
     std::lock_guard hold(g.lock);
+    Observe(g);
     if (g.events.empty())
         return std::nullopt;
     Kit::KeyEvent e = g.events.front();
@@ -71,7 +118,24 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
 {
     State& g = Get();
     std::unique_lock hold(g.lock);
-    g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput; });
+    Observe(g);
+    const bool nothing = g.events.empty() && !g.endOfInput;
+    if (nothing && g.mode == Session::Mode::Record) {
+        // One observation however long it waits: what ends the wait joins at its number.
+        Session::FlushRecording();
+        g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged; });
+        Admit(g);
+    } else if (nothing && g.mode == Session::Mode::Replay) {
+        // The recording has nothing to end this wait. Ending the program takes the reader thread
+        // down, which may need this lock.
+        const std::uint64_t observation = g.observations;
+        hold.unlock();
+        Session::WaitWithoutKey(observation);
+        hold.lock();
+        g.endOfInput = true;
+    } else {
+        g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput; });
+    }
     if (g.events.empty())
         return std::nullopt;
     Kit::KeyEvent e = g.events.front();
@@ -84,7 +148,12 @@ void MarkEndOfInput()
     State& g = Get();
     {
         std::lock_guard hold(g.lock);
-        g.endOfInput = true;
+        if (g.mode == Session::Mode::Live)
+            g.endOfInput = true;
+        else if (g.mode == Session::Mode::Record)
+            g.endStaged = true;
+        else
+            return;
     }
     g.changed.notify_all();
 }
@@ -93,7 +162,15 @@ bool InputEnded()
 {
     State& g = Get();
     std::lock_guard hold(g.lock);
+    Observe(g);
     return g.endOfInput && g.events.empty();
+}
+
+void UseSession(Session::Mode mode)
+{
+    State& g = Get();
+    std::lock_guard hold(g.lock);
+    g.mode = mode;
 }
 
 std::size_t Waiting()
@@ -109,6 +186,8 @@ void Clear()
     std::lock_guard hold(g.lock);
     g.events.clear();
     g.endOfInput = false;
+    g.staged.clear();
+    g.endStaged = false;
 }
 
 } // namespace Console

@@ -2,6 +2,7 @@
 // The console input queue: key events from the terminal and from the graphics window, read by IO.
 // Push may be called from any thread; the rest from the game's thread.
 #include "gamekit/internal/keyevent.h"
+#include "gamekit/internal/session.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +25,10 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd();
 void MarkEndOfInput();
 // The input has ended and every event is taken.
 bool InputEnded();
+
+// Record or replay the game thread's view of the queue (see the Session module). Called once,
+// before anything feeds the queue.
+void UseSession(Session::Mode mode);
 
 // How many events wait (tests).
 std::size_t Waiting();

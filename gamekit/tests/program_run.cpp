@@ -12,8 +12,10 @@
 namespace ProgramRun {
 
 Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
-              const std::filesystem::path& snapshots)
+              const std::filesystem::path& snapshots, const std::vector<std::string>& environment)
 {
+    // Made before the fork: the child only hands them over.
+    std::vector<std::string> settings = environment;
     Started s;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
@@ -35,6 +37,11 @@ Started Start(const std::string& program, const std::filesystem::path& folder, c
             unsetenv("GAMEKIT_SNAPSHOT_DIR");
         else
             setenv("GAMEKIT_SNAPSHOT_DIR", snapshots.c_str(), 1);
+        // A session recorded or replayed by whoever runs the tests is not this program's.
+        unsetenv("GAMEKIT_RECORD");
+        unsetenv("GAMEKIT_REPLAY");
+        for (std::string& setting : settings)
+            putenv(setting.data());
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ProgramRun {
 
@@ -23,9 +24,9 @@ struct Result {
 };
 
 // The program in folder, SDL headless, with keys as its whole standard input; snapshots (when not
-// empty) receives its picture at the end.
+// empty) receives its picture at the end. environment: more NAME=VALUE settings for it.
 Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
-              const std::filesystem::path& snapshots = {});
+              const std::filesystem::path& snapshots = {}, const std::vector<std::string>& environment = {});
 // Collects the output until the program ends or the limit (from its start) passes.
 Result Finish(const Started& started, std::chrono::seconds limit);
 

@@ -1,0 +1,26 @@
+// The session recording reader on any bytes: it must name a problem or give records, and what it
+// gives must write and read back unchanged.
+#include "gamekit/internal/recording.h"
+
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Recording::Parsed p = Recording::Parse(bytes);
+    if (p.ending != Recording::Ending::Complete && p.problem.empty())
+        std::abort();
+    if (p.ending == Recording::Ending::Damaged)
+        return 0;
+    Recording::Writer w;
+    w.Begin(p.header);
+    for (const Recording::Record& r : p.records)
+        w.Add(r);
+    w.Add(Recording::End{});
+    const Recording::Parsed again = Recording::Parse(w.Take());
+    if (again.ending != Recording::Ending::Complete || !(again.header == p.header) ||
+        again.records != p.records)
+        std::abort();
+    return 0;
+}

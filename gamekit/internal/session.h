@@ -1,0 +1,63 @@
+#pragma once
+// Record and replay of a whole session. With GAMEKIT_RECORD=FILE every input the program takes from
+// outside (keys, the end of input, clock readings, the character set, sound results, the files it
+// reads, its arguments) is written to FILE as it comes; with GAMEKIT_REPLAY=FILE the program takes
+// them from FILE instead and its waits take no time. Neither set: every hook is one test of the mode.
+// Starts with the program, before the modules that read the clock or feed the console.
+#include "gamekit/internal/keyevent.h"
+#include "gamekit/internal/recording.h"
+#include "gamekit/sysclock.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Session {
+
+enum class Mode : std::uint8_t { Live, Record, Replay };
+
+// Fixed before main; never changes afterwards.
+Mode CurrentMode();
+
+// The kit's version, written into every recording; a recording of another version is refused.
+constexpr std::string_view KIT_VERSION = "1.0";
+
+// Console (game thread, under the console's lock). Recording: a key or the end of input joined the
+// queue at that observation.
+void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event);
+void RecordEndOfInput(std::uint64_t observation);
+// Replay: the keys recorded up to that observation and not given out yet, in their order.
+std::span<const Recording::Key> KeysUpTo(std::uint64_t observation);
+// Replay: whether the recorded end of input has come by that observation.
+bool EndOfInputBy(std::uint64_t observation);
+// Replay: a blocking read at that observation found no key in the recording. Returns when the
+// recording ended normally there (the read then sees the end of input); otherwise ends the program
+// with a line that says why. Not under the console's lock.
+void WaitWithoutKey(std::uint64_t observation);
+
+// Clock: in a replay, t gets the next recorded reading and the result is true.
+bool ReplayClock(SysClock::DateTime& t);
+void RecordClock(const SysClock::DateTime& t);
+
+// Whether waits are to take no time (a replay).
+bool SkipWaits();
+// Writes out what is recorded so far; called at every wait, so a killed program leaves a usable file.
+void FlushRecording();
+
+// Replay: the recorded arguments (the words after the program name); null otherwise.
+const std::vector<std::string>* ReplayedArguments();
+// Replay: the recorded character set of the terminal (true: UTF-8); nothing otherwise.
+std::optional<bool> ReplayedUtf8();
+
+// A file was opened for reading on fd under name. Recording: notes its digest. Replay: compares it
+// with the recorded one and ends the program with a line that says which file when they differ.
+void FileOpened(std::string_view name, int fd);
+
+// Sound: in a replay, the recorded result of the next play; nothing otherwise.
+std::optional<bool> ReplayedSound();
+void RecordSound(bool played);
+
+} // namespace Session

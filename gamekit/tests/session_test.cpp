@@ -1,0 +1,281 @@
+// Record and replay through the kit's own calls. Each session runs in a fresh process (a death test),
+// so that the session starts with the program as it does in a game.
+#include "gamekit/fio.h"
+#include "gamekit/internal/console.h"
+#include "gamekit/internal/recording.h"
+#include "gamekit/io.h"
+#include "gamekit/lib.h"
+#include "gamekit/platform/null_terminal_control.h"
+#include "gamekit/progenv.h"
+#include "gamekit/sysclock.h"
+#include "gamekit/tests/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::ReadFile;
+using ProgramRun::WriteFile;
+
+constexpr const char* FOLDER_VARIABLE = "GAMEKIT_SESSION_TEST_FOLDER";
+
+// The test's folder. The death tests' processes run the test again from its start: they inherit
+// the folder through the environment instead of making one of their own.
+fs::path Folder()
+{
+    if (const char* folder = std::getenv(FOLDER_VARIABLE))
+        return folder;
+    std::string pattern = testing::TempDir() + "session_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    setenv(FOLDER_VARIABLE, pattern.c_str(), 1);
+    return pattern;
+}
+
+class RecordReplay : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = Folder();
+        ASSERT_FALSE(folder.empty());
+        recorded = folder / "recorded.rec";
+        recording = folder / "session.rec";
+        data = folder / "data.txt";
+    }
+    void TearDown() override
+    {
+        unsetenv("GAMEKIT_RECORD");
+        unsetenv("GAMEKIT_REPLAY");
+        // Only the test's own process cleans up; a death test's process ends before this.
+        unsetenv(FOLDER_VARIABLE);
+        fs::remove_all(folder);
+    }
+
+    // The death tests' processes run the code between them again: what they read must not have
+    // been changed by an earlier one, so the recording made stays as it is and replays use a copy.
+    void Record() const
+    {
+        unsetenv("GAMEKIT_REPLAY");
+        setenv("GAMEKIT_RECORD", recorded.c_str(), 1);
+    }
+    void Replay(const std::string& bytes) const
+    {
+        WriteFile(recording, bytes);
+        unsetenv("GAMEKIT_RECORD");
+        setenv("GAMEKIT_REPLAY", recording.c_str(), 1);
+    }
+
+    fs::path folder, recorded, recording, data;
+};
+
+// What the scripted session saw, step by step: each result goes to the console, and the console's
+// text is appended to log after every step, so a session that ends early leaves what it reached.
+class Log {
+public:
+    explicit Log(const fs::path& path) : file_(std::fopen(path.c_str(), "ab")) {}
+    ~Log()
+    {
+        if (file_ != nullptr)
+            std::fclose(file_);
+    }
+    void Note(const std::string& what)
+    {
+        IO::WrStr(what);
+        IO::WrLn();
+        const std::string out = NullTerminal::Output();
+        std::fwrite(out.data(), 1, out.size(), file_);
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::string ClockText()
+{
+    SysClock::DateTime t{};
+    SysClock::GetClock(t);
+    return "clock " + std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) +
+           " " + std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second) +
+           "." + std::to_string(t.fractions) + " zone " + std::to_string(t.zone) +
+           (t.SummerTimeFlag ? " summer" : "");
+}
+
+// A session of polls, reads, clock readings, delays and a file, with keys typed while it runs; it
+// ends at the end of input, as a piped game does. A replay types other keys, which must not count.
+[[noreturn]] void ScriptedSession(const fs::path& logPath, const fs::path& data, const std::string& typed)
+{
+    Log log(logPath);
+    log.Note(ClockText());
+    Lib::RANDOMIZE();
+    log.Note("random " + std::to_string(Lib::RANDOM(0)) + " " + std::to_string(Lib::RANDOM(1000)));
+
+    // A key pushed by another thread shows at the next poll.
+    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, typed[0]));
+    log.Note("pressed " + std::to_string(IO::KeyPressed()));
+    log.Note("key " + std::to_string(IO::RdKey()));
+
+    // The reader thread's arrow comes after some polls: how many depends on the machine's timing,
+    // and a replay must count the same.
+    NullTerminal::ScriptInput("\x1b[A");
+    int polls = 0;
+    while (!IO::KeyPressed()) {
+        ++polls;
+        Lib::Delay(1);
+    }
+    log.Note("polls " + std::to_string(polls));
+    const int first = IO::RdKey();
+    log.Note("arrow " + std::to_string(first) + " " + std::to_string(IO::RdKey()));
+    // The arrow's key-up comes after a pause; the polls that remove it are counted too.
+    int upPolls = 0;
+    while (!IO::KeyPressed() && upPolls < 100000) {
+        ++upPolls;
+        Lib::Delay(1);
+        if (upPolls == 300)
+            NullTerminal::ScriptInput(typed.substr(1));
+    }
+    log.Note("polls until the next key " + std::to_string(upPolls));
+
+    const FIO::File f = FIO::OpenRead(data.string());
+    std::string content;
+    for (char c = FIO::RdChar(f); !FIO::EOF; c = FIO::RdChar(f))
+        content += c;
+    FIO::Close(f);
+    log.Note("file " + content);
+
+    std::array<char, 32> line{};
+    IO::RdStr(line);
+    log.Note(std::string("line ") + line.data());
+    log.Note("arguments " + std::to_string(ProgEnv::ArgNumber()));
+    log.Note(ClockText());
+    NullTerminal::ScriptEndOfInput();
+    for (;;)
+        log.Note("key " + std::to_string(IO::RdKey())); // Ends at the end of input.
+}
+
+TEST_F(RecordReplay, ReplayGivesTheRecordedResultsAndText)
+{
+    WriteFile(data, "four");
+    Record();
+    EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
+    Replay(ReadFile(recorded));
+    EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(0), "");
+    const std::string log = ReadFile(folder / "recorded.log");
+    EXPECT_NE(log.find("key 120\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("line hello\n"), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(folder / "replayed.log"), log);
+    EXPECT_EQ(Recording::Parse(ReadFile(recorded)).ending, Recording::Ending::Complete);
+}
+
+// Variants of a good recording.
+std::string Reframed(const std::string& good, void (*change)(Recording::Header&))
+{
+    Recording::Parsed p = Recording::Parse(good);
+    change(p.header);
+    Recording::Writer w;
+    w.Begin(p.header);
+    for (const Recording::Record& r : p.records)
+        w.Add(r);
+    w.Add(Recording::End{});
+    return w.Take();
+}
+
+std::string WithByte(std::string bytes, std::size_t at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+// Where the second record's length field lies.
+std::size_t SecondLength(const std::string& good)
+{
+    const std::size_t headerLength =
+        static_cast<unsigned char>(good[11]) | static_cast<unsigned char>(good[12]) << 8;
+    return 10 + 5 + headerLength + 4 + 1;
+}
+
+TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
+{
+    WriteFile(data, "four");
+    Record();
+    EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
+    const std::string good = ReadFile(recorded);
+    ASSERT_GT(good.size(), 100u);
+    const std::size_t length = SecondLength(good);
+
+    struct BadCase {
+        const char* name;
+        std::string bytes;
+        const char* fileData;
+        const char* line; // A regular expression for standard error.
+    };
+    const BadCase cases[] = {
+        {"damaged byte", WithByte(good, good.size() / 2, static_cast<char>(good[good.size() / 2] ^ 1)),
+         "four", "GAMEKIT_REPLAY: .*session.rec: record [0-9]+ at byte [0-9]+: damaged"},
+        {"cut in its header", good.substr(0, 20), "four", "session.rec: cut short inside its header"},
+        {"no recording", "hello", "four", "session.rec: not a session recording"},
+        {"other game", Reframed(good, [](Recording::Header& h) { h.game = "blokaz3d"; }), "four",
+         "a recording of blokaz3d, not of gamekit_tests"},
+        {"other kit version", Reframed(good, [](Recording::Header& h) { h.kitVersion = "0.1"; }), "four",
+         "made by kit version 0.1, this is version "},
+        {"absurd length", WithByte(WithByte(good, length + 3, '\x7F'), length + 2, '\xFF'), "four",
+         "record 2 at byte [0-9]+: length [0-9]+ is beyond the limit"},
+        {"same size, other bytes", good, "five", "data.txt differs from the recorded file: the same size"},
+        {"other size", good, "fours", "data.txt differs from the recorded file: 5 bytes, recorded 4"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(data, c.fileData);
+        Replay(c.bytes);
+        EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
+                    c.line);
+    }
+}
+
+TEST_F(RecordReplay, ARecordingCutShortReplaysUpToTheCutAndSaysSo)
+{
+    WriteFile(data, "four");
+    Record();
+    EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
+    const std::string good = ReadFile(recorded);
+    const std::string log = ReadFile(folder / "recorded.log");
+    // Cut inside the last clock reading, as a killed program leaves it: no end record.
+    const Recording::Parsed whole = Recording::Parse(good);
+    ASSERT_EQ(whole.ending, Recording::Ending::Complete);
+    std::size_t lastClock = whole.records.size();
+    for (std::size_t i = 0; i < whole.records.size(); ++i)
+        if (std::holds_alternative<Recording::Clock>(whole.records[i]))
+            lastClock = i;
+    ASSERT_LT(lastClock, whole.records.size());
+    Recording::Writer w;
+    w.Begin(whole.header);
+    for (std::size_t i = 0; i < lastClock; ++i)
+        w.Add(whole.records[i]);
+    std::string cut = w.Take();
+    w.Add(whole.records[lastClock]);
+    cut += w.Take().substr(0, 10);
+    Replay(cut);
+    EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
+                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops inside this record; the "
+                "session was cut short there and replayed up to the cut");
+    const std::string replayed = ReadFile(folder / "replayed.log");
+    EXPECT_NE(replayed.find("line hello\n"), std::string::npos) << replayed;
+    EXPECT_LT(replayed.size(), log.size());
+    EXPECT_EQ(log.substr(0, replayed.size()), replayed);
+}
+
+TEST_F(RecordReplay, RecordAndReplayTogetherAreRefused)
+{
+    Record();
+    setenv("GAMEKIT_REPLAY", recorded.c_str(), 1);
+    EXPECT_EXIT(IO::KeyPressed(), testing::ExitedWithCode(1), "only one of them can be set");
+}
+
+} // namespace
