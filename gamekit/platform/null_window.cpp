@@ -1,7 +1,7 @@
 // The headless window for unit tests: no display, events come from the test, and what is presented
 // lands in a picture the test can compare with the kit's own.
-#include "gamekit/platform/null_control.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/null_control.h"
 #include "gamekit/platform/platform.h"
 
 #include <algorithm>

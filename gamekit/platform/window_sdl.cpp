@@ -2,8 +2,8 @@
 // events, and key presses turned into console key events.
 //
 // Sections: Key translation, Picture to surface, Window
-#include "gamekit/platform/platform.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/sdl_window.h"
 
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -238,6 +239,26 @@ std::uint32_t ControlKeyState(Uint16 mod)
 bool IsAsciiPrintable(SDL_Keycode keycode)
 {
     return keycode >= 32 && keycode <= 126;
+}
+
+// A layout's key for a letter of the kit's character set (ä, é, ß, ñ ...): its keycode is that
+// letter, as typed without Shift.
+bool IsLatin1Printable(SDL_Keycode keycode)
+{
+    return keycode >= 0xA0 && keycode <= 0xFF;
+}
+
+// The letter typed with Shift or Caps Lock; Ctrl or Alt with it fall back to the key's US character.
+std::optional<unsigned char> Latin1Character(SDL_Keycode keycode, Uint16 mod)
+{
+    if ((mod & (KMOD_CTRL | KMOD_ALT)) != 0)
+        return std::nullopt;
+    auto c = static_cast<unsigned char>(keycode);
+    const bool lowerLetter = c >= 0xE0 && c <= 0xFE && c != 0xF7; // ÷ is no letter
+    const bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
+    if (lowerLetter && upper)
+        c = static_cast<unsigned char>(c - 0x20);
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -482,8 +503,14 @@ Kit::KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16
         }
         break;
     case CharKind::Printable:
-        // The keycode follows the player's layout for letters; anything beyond ASCII falls back to
-        // what the key shows on a US keyboard.
+        // The keycode follows the player's layout for letters, Latin-1 ones included; anything else
+        // falls back to what the key shows on a US keyboard.
+        if (IsLatin1Printable(keycode)) {
+            if (const std::optional<unsigned char> c = Latin1Character(keycode, mod)) {
+                event.character = *c;
+                break;
+            }
+        }
         event.character =
             PrintableCharacter(IsAsciiPrintable(keycode) ? static_cast<char>(keycode) : info->usChar, mod);
         break;
