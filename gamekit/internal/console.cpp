@@ -46,15 +46,22 @@ void Admit(State& g)
     }
 }
 
-// Under lock, at the start of every observation.
-void Observe(State& g)
+// At the start of every observation, under lock (held by hold). A replay of a recording cut short
+// ends at the first observation past the cut: a poll loop would otherwise spin there for ever.
+// Ending the program takes the reader thread down, which may need this lock.
+void Observe(State& g, std::unique_lock<std::mutex>& hold)
 {
     if (g.mode == Session::Mode::Live)
         return;
     ++g.observations;
     if (g.mode == Session::Mode::Record) {
+        Session::NoteObservation(g.observations);
         Admit(g);
         return;
+    }
+    if (Session::PastTheRecording(g.observations)) {
+        hold.unlock();
+        Session::EndPastTheRecording();
     }
     for (const Recording::Key& k : Session::KeysUpTo(g.observations))
         g.events.push_back(k.event);
@@ -87,8 +94,8 @@ void Push(const Kit::KeyEvent& event)
 std::optional<Kit::KeyEvent> Peek()
 {
     State& g = Get();
-    std::lock_guard hold(g.lock);
-    Observe(g);
+    std::unique_lock hold(g.lock);
+    Observe(g, hold);
     if (g.events.empty())
         return std::nullopt;
     return g.events.front();
@@ -97,8 +104,8 @@ std::optional<Kit::KeyEvent> Peek()
 std::optional<Kit::KeyEvent> TryPop()
 {
     State& g = Get();
-    std::lock_guard hold(g.lock);
-    Observe(g);
+    std::unique_lock hold(g.lock);
+    Observe(g, hold);
     if (g.events.empty())
         return std::nullopt;
     Kit::KeyEvent e = g.events.front();
@@ -118,7 +125,7 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
 {
     State& g = Get();
     std::unique_lock hold(g.lock);
-    Observe(g);
+    Observe(g, hold);
     const bool nothing = g.events.empty() && !g.endOfInput;
     if (nothing && g.mode == Session::Mode::Record) {
         // One observation however long it waits: what ends the wait joins at its number.
@@ -161,8 +168,8 @@ void MarkEndOfInput()
 bool InputEnded()
 {
     State& g = Get();
-    std::lock_guard hold(g.lock);
-    Observe(g);
+    std::unique_lock hold(g.lock);
+    Observe(g, hold);
     return g.endOfInput && g.events.empty();
 }
 

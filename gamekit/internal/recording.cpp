@@ -16,6 +16,7 @@ constexpr std::size_t PREAMBLE_BYTES = MAGIC.size() + 2;
 constexpr char KIND_HEADER = 'H';
 constexpr char KIND_KEY = 'K';
 constexpr char KIND_END_OF_INPUT = 'I';
+constexpr char KIND_OBSERVED = 'W';
 constexpr char KIND_CLOCK = 'C';
 constexpr char KIND_SOUND = 'S';
 constexpr char KIND_FILE = 'F';
@@ -124,6 +125,9 @@ std::string EncodePayload(const Record& record, char& kind)
             } else if constexpr (std::is_same_v<T, EndOfInput>) {
                 kind = KIND_END_OF_INPUT;
                 out.U64(r.observation);
+            } else if constexpr (std::is_same_v<T, Observed>) {
+                kind = KIND_OBSERVED;
+                out.U64(r.observation);
             } else if constexpr (std::is_same_v<T, Clock>) {
                 kind = KIND_CLOCK;
                 for (std::uint32_t v : {r.time.year, r.time.month, r.time.day, r.time.hour, r.time.minute,
@@ -180,6 +184,11 @@ std::variant<Record, std::string> DecodePayload(char kind, std::string_view payl
         EndOfInput e;
         e.observation = in.U64();
         return finish(e);
+    }
+    case KIND_OBSERVED: {
+        Observed o;
+        o.observation = in.U64();
+        return finish(o);
     }
     case KIND_CLOCK: {
         Clock c;
@@ -390,6 +399,8 @@ Parsed Parse(std::string_view bytes)
         std::optional<std::uint64_t> observation;
         if (const auto* k = std::get_if<Key>(&record))
             observation = k->observation;
+        if (const auto* o = std::get_if<Observed>(&record))
+            observation = o->observation;
         if (const auto* e = std::get_if<EndOfInput>(&record)) {
             if (endOfInputSeen)
                 return damaged("a second end of input");

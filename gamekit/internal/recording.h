@@ -14,7 +14,7 @@
 namespace Recording {
 
 constexpr std::string_view MAGIC{"GKREC\r\n\x1a", 8};
-constexpr std::uint16_t FORMAT_VERSION = 1;
+constexpr std::uint16_t FORMAT_VERSION = 2;
 // Bounds that no real session comes near; a larger field is damage, not data.
 constexpr std::uint32_t MAX_RECORD_BYTES = 1u << 20;
 constexpr std::uint32_t MAX_TEXT_BYTES = 4096;
@@ -37,6 +37,12 @@ struct Key {
 struct EndOfInput {
     std::uint64_t observation = 0;
     friend bool operator==(const EndOfInput&, const EndOfInput&) = default;
+};
+// How far the game's observations had come when it waited. A recording cut short at a wait replays
+// that far and no further: polls past it saw what the recording does not hold.
+struct Observed {
+    std::uint64_t observation = 0;
+    friend bool operator==(const Observed&, const Observed&) = default;
 };
 struct Clock {
     SysClock::DateTime time{};
@@ -69,7 +75,7 @@ struct End {
     friend bool operator==(const End&, const End&) = default;
 };
 
-using Record = std::variant<Key, EndOfInput, Clock, Sound, File, Charset, End>;
+using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Charset, End>;
 
 // 64-bit FNV-1a, continued from digest (start with FILE_DIGEST_START).
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -35,10 +36,12 @@ struct State {
     Mode mode = Mode::Live; // Set before main, read-only afterwards.
     std::string path;       // Set before main: the recording's file name.
 
-    std::mutex writeLock;     // Guards the recording side below.
-    int fd = -1;              // The recording being written; -1 once closed or after a failure.
-    Recording::Writer writer; // Guarded by writeLock.
-    std::string pending;      // Guarded by writeLock: encoded, not yet written.
+    std::mutex writeLock;              // Guards the recording side below.
+    int fd = -1;                       // The recording being written; -1 once closed or after a failure.
+    Recording::Writer writer;          // Guarded by writeLock.
+    std::string pending;               // Guarded by writeLock: encoded, not yet written.
+    std::uint64_t observed = 0;        // Guarded by writeLock: the game thread's last observation.
+    std::uint64_t observedWritten = 0; // Guarded by writeLock: the last one written as Observed.
 
     // Replay, game thread. Each kind is given out in order by its own cursor.
     Recording::Parsed parsed;
@@ -52,6 +55,8 @@ struct State {
     std::vector<Recording::File> files;
     std::size_t nextFile = 0;
     std::optional<bool> utf8;
+    std::uint64_t lastObservation = 0; // The last observation the recording knows of.
+    bool recordedPace = false;         // Set before main: waits take their time.
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -76,7 +81,9 @@ std::string BaseName(std::string_view path)
 // The recording stops here and replay can go no further.
 [[noreturn]] void CutShort()
 {
-    ReplayFails(g.parsed.problem + "; the session was cut short there and replayed up to the cut");
+    ReplayFails(g.parsed.problem +
+                ": the recorded session was ended there by a signal, a kill or a crash; replayed as far as "
+                "it was recorded");
 }
 
 // The program asks for more of a kind than the recording holds.
@@ -131,11 +138,26 @@ void WritePending()
     g.pending.clear();
 }
 
-void Append(const Recording::Record& record)
+// Under writeLock. How far the observations came goes before anything that is not itself an
+// observation's, so that a replay of a cut recording knows which polls it saw.
+void MarkObserved()
+{
+    if (g.observed > g.observedWritten) {
+        g.writer.Add(Recording::Observed{g.observed});
+        g.observedWritten = g.observed;
+    }
+}
+
+// observation: the one a key or the end of input carries; it marks how far the observations came.
+void Append(const Recording::Record& record, std::optional<std::uint64_t> observation = std::nullopt)
 {
     std::lock_guard hold(g.writeLock);
     if (g.fd < 0)
         return;
+    if (observation)
+        g.observedWritten = std::max(g.observedWritten, *observation);
+    else
+        MarkObserved();
     g.writer.Add(record);
     g.pending += g.writer.Take();
     if (g.pending.size() >= FLUSH_PENDING_BYTES)
@@ -225,11 +247,15 @@ void StartReplay(const std::vector<std::string>& words)
         std::visit(
             [](auto& r) {
                 using T = std::decay_t<decltype(r)>;
-                if constexpr (std::is_same_v<T, Recording::Key>)
+                if constexpr (std::is_same_v<T, Recording::Key>) {
                     g.keys.push_back(r);
-                else if constexpr (std::is_same_v<T, Recording::EndOfInput>)
+                    g.lastObservation = r.observation;
+                } else if constexpr (std::is_same_v<T, Recording::EndOfInput>) {
                     g.endOfInputAt = r.observation;
-                else if constexpr (std::is_same_v<T, Recording::Clock>)
+                    g.lastObservation = r.observation;
+                } else if constexpr (std::is_same_v<T, Recording::Observed>) {
+                    g.lastObservation = r.observation;
+                } else if constexpr (std::is_same_v<T, Recording::Clock>)
                     g.clocks.push_back(r.time);
                 else if constexpr (std::is_same_v<T, Recording::Sound>)
                     g.sounds.push_back(r.played);
@@ -241,6 +267,23 @@ void StartReplay(const std::vector<std::string>& words)
             record);
     }
     g.parsed.records.clear();
+}
+
+// Anything but 1 or nothing is a mistake worth a line, not worth losing the replay over.
+void ChooseReplaySpeed()
+{
+    const char* speed = std::getenv("GAMEKIT_REPLAY_SPEED");
+    if (speed == nullptr || *speed == '\0')
+        return;
+    if (std::strcmp(speed, "1") == 0) {
+        g.recordedPace = true;
+        return;
+    }
+    std::fprintf(stderr,
+                 "GAMEKIT_REPLAY_SPEED: \"%s\" is no speed; it takes 1 (the recorded pace) or nothing (as "
+                 "fast as it can); replaying as fast as it can\n",
+                 speed);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -265,6 +308,7 @@ GAMEKIT_SESSION_ORDER void StartWithTheProgram()
         g.mode = Mode::Record;
     } else {
         StartReplay(words);
+        ChooseReplaySpeed();
         g.mode = Mode::Replay;
     }
     Console::UseSession(g.mode);
@@ -282,12 +326,28 @@ Mode CurrentMode()
 
 void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event)
 {
-    Append(Recording::Key{observation, event});
+    Append(Recording::Key{observation, event}, observation);
 }
 
 void RecordEndOfInput(std::uint64_t observation)
 {
-    Append(Recording::EndOfInput{observation});
+    Append(Recording::EndOfInput{observation}, observation);
+}
+
+void NoteObservation(std::uint64_t observation)
+{
+    std::lock_guard hold(g.writeLock);
+    g.observed = observation;
+}
+
+bool PastTheRecording(std::uint64_t observation)
+{
+    return g.parsed.ending == Recording::Ending::CutShort && observation > g.lastObservation;
+}
+
+void EndPastTheRecording()
+{
+    CutShort();
 }
 
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation)
@@ -331,7 +391,7 @@ void RecordClock(const SysClock::DateTime& t)
 
 bool SkipWaits()
 {
-    return g.mode == Mode::Replay;
+    return g.mode == Mode::Replay && !g.recordedPace;
 }
 
 void FlushRecording()
@@ -339,6 +399,10 @@ void FlushRecording()
     if (g.mode != Mode::Record)
         return;
     std::lock_guard hold(g.writeLock);
+    if (g.fd >= 0) {
+        MarkObserved();
+        g.pending += g.writer.Take();
+    }
     if (!g.pending.empty())
         WritePending();
 }

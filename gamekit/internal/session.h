@@ -2,7 +2,8 @@
 // Record and replay of a whole session. With GAMEKIT_RECORD=FILE every input the program takes from
 // outside (keys, the end of input, clock readings, the character set, sound results, the files it
 // reads, its arguments) is written to FILE as it comes; with GAMEKIT_REPLAY=FILE the program takes
-// them from FILE instead and its waits take no time. Neither set: every hook is one test of the mode.
+// them from FILE instead and its waits take no time (or their own,
+// with GAMEKIT_REPLAY_SPEED=1). Neither set: every hook is one test of the mode.
 // Starts with the program, before the modules that read the clock or feed the console.
 #include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/recording.h"
@@ -29,10 +30,16 @@ constexpr std::string_view KIT_VERSION = "1.0";
 // queue at that observation.
 void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event);
 void RecordEndOfInput(std::uint64_t observation);
+// Recording: the game thread made that observation; the next wait writes how far it came.
+void NoteObservation(std::uint64_t observation);
 // Replay: the keys recorded up to that observation and not given out yet, in their order.
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation);
 // Replay: whether the recorded end of input has come by that observation.
 bool EndOfInputBy(std::uint64_t observation);
+// Replay: whether that observation lies past what a recording cut short saw. The caller then ends
+// the program with EndPastTheRecording, not under the console's lock.
+bool PastTheRecording(std::uint64_t observation);
+[[noreturn]] void EndPastTheRecording();
 // Replay: a blocking read at that observation found no key in the recording. Returns when the
 // recording ended normally there (the read then sees the end of input); otherwise ends the program
 // with a line that says why. Not under the console's lock.
@@ -42,9 +49,11 @@ void WaitWithoutKey(std::uint64_t observation);
 bool ReplayClock(SysClock::DateTime& t);
 void RecordClock(const SysClock::DateTime& t);
 
-// Whether waits are to take no time (a replay).
+// Whether waits are to take no time: a replay, unless GAMEKIT_REPLAY_SPEED=1 asks for the recorded
+// pace.
 bool SkipWaits();
-// Writes out what is recorded so far; called at every wait, so a killed program leaves a usable file.
+// Writes out what is recorded so far and how far the observations came; called at every wait, so a
+// killed program leaves a file that replays up to its last wait.
 void FlushRecording();
 
 // Replay: the recorded arguments (the words after the program name); null otherwise.

@@ -30,6 +30,7 @@ const std::vector<Record> EVERY_KIND = {
     Sound{true},
     File{"..\\project\\titel.bmp", 1234, 0xFEDCBA9876543210ull},
     Clock{{0, 1, 1, 0, 0, 0, 0, 720, false}},
+    Observed{0xFFFFFFFFFFFFull},
     EndOfInput{0xFFFFFFFFFFFFull},
     Key{0xFFFFFFFFFFFFull, Kit::MakeKeyEvent(Kit::VirtualKey::Enter, 28, '\r')},
 };
@@ -183,8 +184,8 @@ const std::string END = Frame('E', "");
 const ProblemCase PROBLEMS[] = {
     {"empty", "", Ending::Damaged, "not a session recording"},
     {"another file", "\x89PNG\r\n\x1a\n\0\0\0\0", Ending::Damaged, "not a session recording"},
-    {"other format version", std::string(MAGIC) + Payload({2, 0}), Ending::Damaged, "format version 2"},
-    {"no header", std::string(MAGIC) + Payload({1, 0}), Ending::Damaged, "cut short before its header"},
+    {"other format version", std::string(MAGIC) + Payload({1, 0}), Ending::Damaged, "format version 1"},
+    {"no header", std::string(MAGIC) + Payload({2, 0}), Ending::Damaged, "cut short before its header"},
     {"absurd length", WithLength(0xFFFFFFF0u), Ending::Damaged, "record 2 at byte "},
     {"length past the end", WithLength(1000), Ending::CutShort, "stops inside this record"},
     {"unknown kind", HeaderOnly() + Frame('Q', "") + END, Ending::Damaged, "unknown record kind 81"},
@@ -204,6 +205,9 @@ const ProblemCase PROBLEMS[] = {
      "does not fit"},
     {"observation going back",
      HeaderOnly() + Frame('I', Payload({5, 0, 0, 0, 0, 0, 0, 0})) + Frame('K', KeyPayload(1, 1, 0)) + END,
+     Ending::Damaged, "goes back"},
+    {"waited observation going back",
+     HeaderOnly() + Frame('W', Payload({5, 0, 0, 0, 0, 0, 0, 0})) + Frame('K', KeyPayload(1, 1, 0)) + END,
      Ending::Damaged, "goes back"},
     {"bytes after the end", HeaderOnly() + END + "x", Ending::Damaged, "follow the end record"},
     {"header only", HeaderOnly(), Ending::CutShort, "record 2 at byte 65: the recording stops before"},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -263,12 +265,138 @@ TEST_F(RecordReplay, ARecordingCutShortReplaysUpToTheCutAndSaysSo)
     cut += w.Take().substr(0, 10);
     Replay(cut);
     EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
-                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops inside this record; the "
-                "session was cut short there and replayed up to the cut");
+                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops inside this record: the "
+                "recorded session was ended there by a signal, a kill or a crash; replayed as far as it was "
+                "recorded");
     const std::string replayed = ReadFile(folder / "replayed.log");
     EXPECT_NE(replayed.find("line hello\n"), std::string::npos) << replayed;
     EXPECT_LT(replayed.size(), log.size());
     EXPECT_EQ(log.substr(0, replayed.size()), replayed);
+}
+
+// A title that waits for a key by polling, ended by SIGTERM in one of its pauses. Without a kill it
+// would poll on for ever, and so would a replay that did not know where the recording stops.
+[[noreturn]] void KilledWhileWaitingForAKey(const fs::path& logPath, int killAfter)
+{
+    Log log(logPath);
+    log.Note(ClockText());
+    for (int poll = 1; poll <= 100000; ++poll) {
+        if (IO::KeyPressed())
+            log.Note("key");
+        log.Note("poll " + std::to_string(poll));
+        Lib::Delay(1);
+        if (poll == killAfter)
+            std::raise(SIGTERM);
+    }
+    log.Note("polled past the kill");
+    std::exit(0);
+}
+
+TEST_F(RecordReplay, ASessionKilledInAPauseReplaysToThatPauseAndSaysWhatEndedIt)
+{
+    Record();
+    EXPECT_EXIT(KilledWhileWaitingForAKey(folder / "recorded.log", 20), testing::KilledBySignal(SIGTERM), "");
+    const std::string log = ReadFile(folder / "recorded.log");
+    ASSERT_NE(log.find("poll 20\n"), std::string::npos) << log;
+    Replay(ReadFile(recorded));
+    EXPECT_EXIT(KilledWhileWaitingForAKey(folder / "replayed.log", 0), testing::ExitedWithCode(1),
+                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops before its end record: the "
+                "recorded session was ended there by a signal, a kill or a crash; replayed as far as it was "
+                "recorded");
+    EXPECT_EQ(ReadFile(folder / "replayed.log"), log);
+}
+
+// The kit's own endings close the recording: its replay ends the same way and nothing is cut short.
+[[noreturn]] void EndedByTheKit(const fs::path& logPath, const fs::path& missing, bool failedOpen)
+{
+    Log log(logPath);
+    NullTerminal::ScriptInput("k"); // Not seen in a replay.
+    log.Note(ClockText());
+    log.Note("key " + std::to_string(IO::RdKey()));
+    Lib::Delay(1);
+    if (failedOpen)
+        FIO::OpenRead(missing.string()); // IOcheck is on: the kit ends the program.
+    NullTerminal::ScriptEndOfInput();
+    for (;;)
+        log.Note("key " + std::to_string(IO::RdKey()));
+}
+
+TEST_F(RecordReplay, KitEndingsReplayToTheSameEndWithoutComplaint)
+{
+    struct EndingCase {
+        const char* name;
+        bool failedOpen;
+        int status;
+        const char* line; // Standard error, whole.
+    };
+    const EndingCase cases[] = {
+        {"end of input", false, 0, "^$"},
+        {"failed open", true, 1, "^FIO\\.OpenRead: cannot open file [^\n]*missing\\.txt\n$"},
+    };
+    const fs::path missing = folder / "missing.txt";
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case's own logs: a death test's process runs the earlier cases' code again.
+        const fs::path recordedLog = folder / (std::string(c.name) + ".recorded.log");
+        const fs::path replayedLog = folder / (std::string(c.name) + ".replayed.log");
+        Record();
+        EXPECT_EXIT(EndedByTheKit(recordedLog, missing, c.failedOpen), testing::ExitedWithCode(c.status),
+                    c.line);
+        EXPECT_EQ(Recording::Parse(ReadFile(recorded)).ending, Recording::Ending::Complete);
+        Replay(ReadFile(recorded));
+        EXPECT_EXIT(EndedByTheKit(replayedLog, missing, c.failedOpen), testing::ExitedWithCode(c.status),
+                    c.line);
+        const std::string log = ReadFile(recordedLog);
+        EXPECT_NE(log.find("key 107\n"), std::string::npos) << log;
+        EXPECT_EQ(ReadFile(replayedLog), log);
+    }
+}
+
+// Five pauses of 20 ms; the child writes how long they took.
+[[noreturn]] void TimedPauses(const fs::path& timePath)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        Lib::Delay(20);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    WriteFile(timePath, std::to_string(took.count()));
+    std::exit(0);
+}
+
+TEST_F(RecordReplay, ReplaySpeedOneTakesTheRecordedPausesOtherwiseNone)
+{
+    Record();
+    EXPECT_EXIT(TimedPauses(folder / "recorded.ms"), testing::ExitedWithCode(0), "");
+    ASSERT_GE(std::stoi(ReadFile(folder / "recorded.ms")), 100);
+    struct SpeedCase {
+        const char* speed; // Null: unset.
+        bool recordedPace;
+        const char* line;
+    };
+    const SpeedCase cases[] = {
+        {nullptr, false, "^$"},
+        {"", false, "^$"},
+        {"1", true, "^$"},
+        {"2", false,
+         "^GAMEKIT_REPLAY_SPEED: \"2\" is no speed; it takes 1 \\(the recorded pace\\) or nothing "
+         "\\(as fast as it can\\); replaying as fast as it can\n$"},
+    };
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.speed == nullptr ? "unset" : c.speed);
+        if (c.speed == nullptr)
+            unsetenv("GAMEKIT_REPLAY_SPEED");
+        else
+            setenv("GAMEKIT_REPLAY_SPEED", c.speed, 1);
+        Replay(ReadFile(recorded));
+        EXPECT_EXIT(TimedPauses(folder / "replayed.ms"), testing::ExitedWithCode(0), c.line);
+        const int ms = std::stoi(ReadFile(folder / "replayed.ms"));
+        if (c.recordedPace)
+            EXPECT_GE(ms, 100);
+        else
+            EXPECT_LT(ms, 50);
+    }
+    unsetenv("GAMEKIT_REPLAY_SPEED");
 }
 
 TEST_F(RecordReplay, RecordAndReplayTogetherAreRefused)
