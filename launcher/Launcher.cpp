@@ -1,9 +1,12 @@
 // The launcher's parts that need no terminal.
 #include "launcher/Launcher.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,13 @@ constexpr std::array GAMES = {
 // After a lone Esc the rest of an arrow's sequence would follow within this time.
 constexpr int ESCAPE_PAUSE_MS = 50;
 
+constexpr std::string_view SESSION_PREFIX = "session-";
+constexpr std::string_view SESSION_SUFFIX = ".rec";
+// Another launcher may take a number at the same moment; the next one is tried this often.
+constexpr int SESSION_NAME_TRIES = 20;
+// The kept last line of a child's standard error is cut to this length.
+constexpr std::size_t ERROR_LINE_LIMIT = 4096;
+
 bool IsFolder(const fs::path& path)
 {
     std::error_code ec;
@@ -53,6 +63,38 @@ std::optional<unsigned char> ReadByte(int fd, int timeoutMs)
             continue;
         return std::nullopt;
     }
+}
+
+// The variable's name in a NAME=VALUE entry.
+std::string_view VariableName(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+// Copies everything from fd to standard error until its end, keeping the last line that is not empty.
+void PassErrors(int fd, std::string& lastLine)
+{
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        (void)!write(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+        for (const char c : std::string_view(buffer, static_cast<std::size_t>(n))) {
+            if (c == '\n') {
+                if (!line.empty())
+                    lastLine = line;
+                line.clear();
+            } else if (c != '\r' && line.size() < ERROR_LINE_LIMIT) {
+                line += c;
+            }
+        }
+    }
+    if (!line.empty())
+        lastLine = line;
 }
 
 } // namespace
@@ -153,6 +195,8 @@ KeyPress ReadKey(int fd)
         return {Key::Up};
     case 'j':
         return {Key::Down};
+    case 'w':
+        return {Key::Watch};
     case 0x1b:
         break;
     default:
@@ -209,8 +253,131 @@ std::string DescribeEnd(std::string_view name, int waitStatus)
     return game + " ended in an unknown way";
 }
 
+std::optional<std::uint64_t> SessionNumber(std::string_view fileName)
+{
+    if (!fileName.starts_with(SESSION_PREFIX) || !fileName.ends_with(SESSION_SUFFIX))
+        return std::nullopt;
+    const std::string_view rest = fileName.substr(SESSION_PREFIX.size());
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (ec != std::errc{} || end == rest.data() || (*end != '-' && *end != '.'))
+        return std::nullopt;
+    return number;
+}
+
+std::vector<fs::path> Sessions(const fs::path& folder)
+{
+    std::vector<std::pair<std::uint64_t, fs::path>> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::optional<std::uint64_t> number = SessionNumber(entry.path().filename().string());
+        if (number && entry.is_regular_file(ec))
+            found.emplace_back(*number, entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> paths;
+    for (auto& [number, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::optional<fs::path> NewSession(const fs::path& folder, std::time_t now, std::string& error)
+{
+    const std::vector<fs::path> old = Sessions(folder);
+    std::uint64_t number = old.empty() ? 1 : *SessionNumber(old.back().filename().string()) + 1;
+    std::tm local{};
+    char when[32] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(when, sizeof when, "-%Y%m%d-%H%M%S", &local);
+    for (int tries = 0; tries < SESSION_NAME_TRIES; ++tries, ++number) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%06llu", static_cast<unsigned long long>(number));
+        const fs::path path =
+            folder / (std::string(SESSION_PREFIX) + digits + when + std::string(SESSION_SUFFIX));
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            error = "cannot create " + path.string() + ": " + std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    error = "cannot find a free name for a recording in " + folder.string();
+    return std::nullopt;
+}
+
+void KeepNewestSessions(const fs::path& folder, std::size_t keep)
+{
+    const std::vector<fs::path> all = Sessions(folder);
+    for (std::size_t i = 0; i + keep < all.size(); ++i) {
+        std::error_code ec;
+        fs::remove(all[i], ec);
+    }
+}
+
+std::vector<std::string> ChildEnvironment(const char* const* current, const ChildOptions& options)
+{
+    const auto changed = [&options](std::string_view name) {
+        for (const std::string& entry : options.setEnvironment) {
+            if (VariableName(entry) == name)
+                return true;
+        }
+        return std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(), name) !=
+               options.unsetEnvironment.end();
+    };
+    std::vector<std::string> entries;
+    for (const char* const* entry = current; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!changed(VariableName(*entry)))
+            entries.emplace_back(*entry);
+    }
+    for (const std::string& entry : options.setEnvironment) {
+        if (std::find(options.unsetEnvironment.begin(), options.unsetEnvironment.end(),
+                      VariableName(entry)) == options.unsetEnvironment.end())
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+PlaySetup SetUpPlay(const fs::path& folder, const char* record, const char* replay, const fs::path& cwd,
+                    std::time_t now)
+{
+    PlaySetup setup;
+    if (record != nullptr || replay != nullptr) {
+        for (const auto& [name, value] :
+             {std::pair{"GAMEKIT_RECORD", record}, std::pair{"GAMEKIT_REPLAY", replay}}) {
+            if (value != nullptr && *value != '\0' && fs::path(value).is_relative())
+                setup.options.setEnvironment.push_back(std::string(name) + "=" + (cwd / value).string());
+        }
+        return setup;
+    }
+    std::string error;
+    setup.recording = NewSession(folder, now, error);
+    if (!setup.recording) {
+        setup.warning = "not recorded: " + error;
+        return setup;
+    }
+    setup.options.setEnvironment.push_back("GAMEKIT_RECORD=" + setup.recording->string());
+    KeepNewestSessions(folder, KEPT_SESSIONS);
+    return setup;
+}
+
+std::optional<ChildOptions> SetUpWatch(const fs::path& folder, std::string* lastErrorLine)
+{
+    const std::vector<fs::path> sessions = Sessions(folder);
+    if (sessions.empty())
+        return std::nullopt;
+    ChildOptions options;
+    options.setEnvironment = {"GAMEKIT_REPLAY=" + sessions.back().string(), "GAMEKIT_REPLAY_SPEED=1"};
+    options.unsetEnvironment = {"GAMEKIT_RECORD"};
+    options.noInput = true;
+    options.lastErrorLine = lastErrorLine;
+    return options;
+}
+
 int RunChild(const fs::path& program, std::span<const std::string> arguments, const fs::path& folder,
-             std::string& error)
+             std::string& error, const ChildOptions& options)
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -218,6 +385,17 @@ int RunChild(const fs::path& program, std::span<const std::string> arguments, co
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment(environ, options);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int errors[2] = {-1, -1};
+    if (options.lastErrorLine != nullptr && pipe2(errors, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return -1;
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -231,23 +409,36 @@ int RunChild(const fs::path& program, std::span<const std::string> arguments, co
     if (child == 0) {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
+        if (errors[1] >= 0)
+            dup2(errors[1], STDERR_FILENO);
+        if (options.noInput) {
+            const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (none >= 0)
+                dup2(none, STDIN_FILENO);
+        }
         if (chdir(folder.c_str()) != 0) {
             const std::string line = "cannot enter " + folder.string() + ": " + std::strerror(errno) + "\n";
             (void)!write(STDERR_FILENO, line.data(), line.size());
             _exit(127);
         }
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         const std::string line = "cannot start " + program.string() + ": " + std::strerror(errno) + "\n";
         (void)!write(STDERR_FILENO, line.data(), line.size());
         _exit(127);
     }
     int status = -1;
+    if (errors[1] >= 0)
+        close(errors[1]);
     if (child == -1) {
         error = std::string("cannot start a process: ") + std::strerror(errno);
     } else {
+        if (errors[0] >= 0)
+            PassErrors(errors[0], *options.lastErrorLine);
         while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
         }
     }
+    if (errors[0] >= 0)
+        close(errors[0]);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     return status;

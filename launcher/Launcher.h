@@ -3,11 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Launcher {
 
@@ -57,23 +60,74 @@ std::optional<std::filesystem::path> PrepareGame(const Layout& layout, const Gam
 // ------------------------------------------------------------------------------------------------
 // Menu keys
 
-enum class Key { Up, Down, Enter, Quit, Digit, Other };
+enum class Key { Up, Down, Enter, Quit, Digit, Watch, Other };
 
 struct KeyPress {
     Key key = Key::Other;
     int digit = 0; // 0 to 9 for Key::Digit.
 };
 
-// Reads one key from fd: a digit, Enter (CR or LF), the Up and Down arrows (also as k/j), and q (lower case
-// only: games end on Q), Esc or the end of input as Quit. An escape sequence is read whole; a lone Esc is
-// known after a short pause.
+// Reads one key from fd: a digit, Enter (CR or LF), the Up and Down arrows (also as k/j), w as Watch, and q
+// (lower case only: games end on Q), Esc or the end of input as Quit. An escape sequence is read whole; a
+// lone Esc is known after a short pause.
 KeyPress ReadKey(int fd);
 
 // The list entry after a key: moves the highlight within [0, count), wrapping round.
 int MoveHighlight(int highlight, int count, Key key);
 
 // ------------------------------------------------------------------------------------------------
+// Session recordings
+
+// Recordings kept in a game's working folder; older ones go when a game starts.
+constexpr std::size_t KEPT_SESSIONS = 5;
+
+// A recording's file is session-NUMBER-YYYYMMDD-HHMMSS.rec: the number, one more than the newest one's,
+// orders them whatever the clock did; the time is for the player. Its number, or nothing for any other
+// name.
+std::optional<std::uint64_t> SessionNumber(std::string_view fileName);
+
+// The recordings (regular files with a session name) in folder, oldest first.
+std::vector<std::filesystem::path> Sessions(const std::filesystem::path& folder);
+
+// Creates a new, empty recording file in folder, named after the newest one and the local time now.
+// Nothing, with the reason in error, when the folder cannot take it.
+std::optional<std::filesystem::path> NewSession(const std::filesystem::path& folder, std::time_t now,
+                                                std::string& error);
+
+// Removes all but the newest keep recordings in folder.
+void KeepNewestSessions(const std::filesystem::path& folder, std::size_t keep);
+
+// ------------------------------------------------------------------------------------------------
 // Running a game
+
+// How a child starts beyond its program, arguments and folder.
+struct ChildOptions {
+    std::vector<std::string> setEnvironment;   // NAME=VALUE, replacing any NAME of the launcher's own.
+    std::vector<std::string> unsetEnvironment; // Names left out of the child's environment.
+    bool noInput = false;                      // Standard input from /dev/null, not the terminal.
+    // When set, the child's standard error passes through the launcher, which keeps its last line here.
+    std::string* lastErrorLine = nullptr;
+};
+
+// The environment current (NAME=VALUE entries, ending in a null) with the options' changes.
+std::vector<std::string> ChildEnvironment(const char* const* current, const ChildOptions& options);
+
+// What a game played from the launcher is started with: a new recording in its working folder, unless
+// the player set GAMEKIT_RECORD or GAMEKIT_REPLAY (record, replay; null when unset). Then those stay, a
+// relative file name made absolute against the launcher's folder cwd, since the game runs elsewhere.
+// Keeps the newest KEPT_SESSIONS recordings. When no recording can be made the game still starts, and
+// warning says why.
+struct PlaySetup {
+    ChildOptions options;
+    std::optional<std::filesystem::path> recording; // The new recording, when there is one.
+    std::string warning;
+};
+PlaySetup SetUpPlay(const std::filesystem::path& folder, const char* record, const char* replay,
+                    const std::filesystem::path& cwd, std::time_t now);
+
+// What watching the newest recording in folder again is started with: replayed at the recorded pace,
+// with no input, its standard error's last line in lastErrorLine. Nothing when there is no recording.
+std::optional<ChildOptions> SetUpWatch(const std::filesystem::path& folder, std::string* lastErrorLine);
 
 // How a child ended, for the line above the list: empty when it ended normally with status 0.
 std::string DescribeEnd(std::string_view name, int waitStatus);
@@ -82,6 +136,6 @@ std::string DescribeEnd(std::string_view name, int waitStatus);
 // with a message in error when it could not be started. SIGINT and SIGQUIT are ignored meanwhile, so
 // Ctrl-C reaches the game, not the launcher.
 int RunChild(const std::filesystem::path& program, std::span<const std::string> arguments,
-             const std::filesystem::path& folder, std::string& error);
+             const std::filesystem::path& folder, std::string& error, const ChildOptions& options = {});
 
 } // namespace Launcher

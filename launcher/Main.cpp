@@ -1,12 +1,15 @@
 // gamekit-games: without a name, a list of the five games in the terminal that starts the chosen one
 // and comes back when it ends; with a name, that game at once. Each game runs in its own working
-// folder under the player's data folder, prepared with the game's data files.
+// folder under the player's data folder, prepared with the game's data files, and records its session
+// there, so the list can show the last one again.
 #include "launcher/Launcher.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -24,10 +27,13 @@ namespace {
 
 constexpr const char* USAGE = "Usage: gamekit-games [GAME [ARGUMENTS...]]\n"
                               "Without a game: a list of the games; choose one by its number, or with\n"
-                              "the Up and Down arrows and Enter; q or Esc leaves. The list comes back\n"
-                              "when the game ends. With a game: starts it at once with the arguments.\n"
+                              "the Up and Down arrows and Enter; w watches the marked game's last\n"
+                              "session again; q or Esc leaves. The list comes back when the game ends.\n"
+                              "With a game: starts it at once with the arguments.\n"
                               "Each game runs in its own folder under $XDG_DATA_HOME/gamekit-games\n"
-                              "(default ~/.local/share/gamekit-games), where its high scores stay.\n"
+                              "(default ~/.local/share/gamekit-games), where its high scores stay and\n"
+                              "its last 5 sessions are recorded (unless GAMEKIT_RECORD or\n"
+                              "GAMEKIT_REPLAY is set).\n"
                               "Games: blokaz3d hivegrid armorclash discdrop skyraid\n";
 
 constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
@@ -68,6 +74,17 @@ void RawKeys()
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
+// While a replay runs, keys typed are not echoed over it; Ctrl-C still makes its signal.
+void QuietKeys()
+{
+    if (!g.terminal)
+        return;
+    termios quiet = g.original;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_lflag |= ISIG;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
 void CookedKeys()
 {
     if (g.terminal)
@@ -95,7 +112,8 @@ void DrawList(int highlight, const std::string& note)
         text += marked ? REVERSE + line + NORMAL + "\n" : line + "\n";
         ++number;
     }
-    text += "\nA number, or the arrows and Enter, starts a game; q leaves.\n";
+    text += "\nA number, or the arrows and Enter, starts a game;\n"
+            "w watches the marked game's last session again; q leaves.\n";
     if (!note.empty())
         text += "\n" + note + "\n";
     Say(text);
@@ -111,6 +129,68 @@ std::optional<fs::path> Prepare(const Layout& layout, const Game& game, const fs
         return std::nullopt;
     }
     return Launcher::PrepareGame(layout, game, root, error);
+}
+
+fs::path CurrentFolder()
+{
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    return ec ? fs::path("/") : cwd;
+}
+
+// The settings for playing a game in folder: its session recorded there, unless the player chose.
+Launcher::PlaySetup SetUpPlay(const fs::path& folder)
+{
+    return Launcher::SetUpPlay(folder, std::getenv("GAMEKIT_RECORD"), std::getenv("GAMEKIT_REPLAY"),
+                               CurrentFolder(), std::time(nullptr));
+}
+
+// A game played from the list, and the line about how it went.
+std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
+{
+    const Launcher::PlaySetup setup = SetUpPlay(folder);
+    Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
+        " in " + folder.string() + "\n");
+    std::string error;
+    const int status =
+        Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, folder, error, setup.options);
+    // A game that never started leaves an empty recording, which could not be watched.
+    std::error_code ec;
+    if (setup.recording && fs::file_size(*setup.recording, ec) == 0 && !ec)
+        fs::remove(*setup.recording, ec);
+    std::string note = status == -1 ? "Cannot start " + std::string(game.name) + ": " + error
+                                    : Launcher::DescribeEnd(game.name, status);
+    if (!setup.warning.empty())
+        note += (note.empty() ? "" : "; ") + std::string(game.name) + " was " + setup.warning;
+    return note;
+}
+
+// The game's last recorded session replayed at its pace, and the line about how it went.
+std::string Watch(const Layout& layout, const Game& game, const fs::path& root)
+{
+    const std::string name(game.name);
+    std::string lastError;
+    std::string error;
+    const std::optional<fs::path> folder = Prepare(layout, game, root, error);
+    if (!folder)
+        return "Cannot start " + name + ": " + error;
+    const std::optional<Launcher::ChildOptions> options = Launcher::SetUpWatch(*folder, &lastError);
+    if (!options)
+        return "No session of " + name + " has been recorded yet.";
+    Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the last session of " + name +
+        " (Ctrl-C ends it)\n");
+    QuietKeys();
+    const int status = Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, *folder, error, *options);
+    CookedKeys();
+    if (status == -1)
+        return "Cannot start " + name + ": " + error;
+    // Ctrl-C is how a player stops watching.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        return {};
+    // A refused or cut recording ends with the kit's one line about why.
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !lastError.empty())
+        return lastError;
+    return Launcher::DescribeEnd(game.name, status);
 }
 
 int Menu(const Layout& layout, const fs::path& root)
@@ -134,6 +214,13 @@ int Menu(const Layout& layout, const fs::path& root)
         CookedKeys();
         if (g.ending || press.key == Key::Quit)
             break;
+        if (press.key == Key::Watch) {
+            shown = false;
+            note = Watch(layout, Games()[static_cast<std::size_t>(highlight)], root);
+            if (g.terminal)
+                tcflush(STDIN_FILENO, TCIFLUSH);
+            continue;
+        }
         int chosen = -1;
         if (press.key == Key::Enter)
             chosen = highlight;
@@ -152,11 +239,7 @@ int Menu(const Layout& layout, const fs::path& root)
             note = "Cannot start " + std::string(game.name) + ": " + error;
             continue;
         }
-        Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
-            " in " + folder->string() + "\n");
-        const int status = Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, *folder, error);
-        note = status == -1 ? "Cannot start " + std::string(game.name) + ": " + error
-                            : Launcher::DescribeEnd(game.name, status);
+        note = Play(layout, game, *folder);
         // Keys typed for the game that it never read are not choices in the list.
         if (g.terminal)
             tcflush(STDIN_FILENO, TCIFLUSH);
@@ -175,6 +258,13 @@ int StartDirectly(const Layout& layout, const fs::path& root, const Game& game,
     if (!folder) {
         Complain(error);
         return 1;
+    }
+    const Launcher::PlaySetup setup = SetUpPlay(*folder);
+    if (!setup.warning.empty())
+        Complain(std::string(game.name) + " is " + setup.warning);
+    for (const std::string& entry : setup.options.setEnvironment) {
+        const std::size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
     if (chdir(folder->c_str()) != 0) {
         Complain("cannot enter " + folder->string());

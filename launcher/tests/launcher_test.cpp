@@ -217,6 +217,7 @@ TEST(ReadKey, DecodesMenuKeys)
         {"\x1b[6~2", {P{Key::Other}, P{Key::Digit, 2}}},
         {"\x1b[C", {P{Key::Other}}},
         {"xQq", {P{Key::Other}, P{Key::Other}, P{Key::Quit}}},
+        {"wW", {P{Key::Watch}, P{Key::Other}}},
         {"\x1b", {P{Key::Quit}}},
     };
     for (const Case& c : cases) {
@@ -251,6 +252,112 @@ TEST(MoveHighlight, WrapsRoundTheList)
 }
 
 // ------------------------------------------------------------------------------------------------
+// Session recordings
+
+TEST(SessionNumber, OnlySessionNamesCount)
+{
+    EXPECT_EQ(Launcher::SessionNumber("session-000042-20250101-120000.rec"), 42u);
+    EXPECT_EQ(Launcher::SessionNumber("session-1234567.rec"), 1234567u);
+    for (const char* other : {"session-.rec", "session-x1.rec", "session-12x.rec", "session-000042-1.txt",
+                              "my-session-1.rec", "session-99999999999999999999999.rec", "highscore.dat"})
+        EXPECT_FALSE(Launcher::SessionNumber(other)) << other;
+}
+
+using Sessions = Folder;
+
+TEST_F(Sessions, ANewOneFollowsTheNewestAndOnlyTheLastAreKept)
+{
+    // Numbers order them, not the text or the times: 10 is newer than 9 and than a later clock.
+    for (const char* name : {"session-000009-20300101-000000.rec", "session-000010-20200101-000000.rec",
+                             "session-000003-20250101-000000.rec", "session-000007-20250101-000000.rec",
+                             "session-000001-20250101-000000.rec", "session-000004-20250101-000000.rec"})
+        WriteFile(top / name, "old");
+    WriteFile(top / "mine.rec", "the player's own");
+    fs::create_directories(top / "session-000099-folder.rec");
+
+    std::string error;
+    const std::optional<fs::path> made = Launcher::NewSession(top, 0, error);
+    ASSERT_TRUE(made) << error;
+    EXPECT_TRUE(made->filename().string().starts_with("session-000011-")) << *made;
+    EXPECT_EQ(fs::file_size(*made), 0u);
+
+    Launcher::KeepNewestSessions(top, 5);
+    std::vector<std::string> left;
+    for (const fs::path& path : Launcher::Sessions(top))
+        left.push_back(path.filename().string().substr(0, 14));
+    EXPECT_EQ(left, (std::vector<std::string>{"session-000004", "session-000007", "session-000009",
+                                              "session-000010", "session-000011"}));
+    EXPECT_EQ(ReadFile(top / "mine.rec"), "the player's own");
+    EXPECT_TRUE(fs::is_directory(top / "session-000099-folder.rec"));
+
+    // Two in the same second still get names of their own.
+    const std::optional<fs::path> next = Launcher::NewSession(top, 0, error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_NE(*next, *made);
+    EXPECT_EQ(Launcher::Sessions(top).back(), *next);
+}
+
+TEST_F(Sessions, PlayRecordsUnlessThePlayerChoseAndStartsEvenWithoutARecording)
+{
+    const auto environment = [](const Launcher::PlaySetup& setup) { return setup.options.setEnvironment; };
+    for (int i = 0; i < 7; ++i) {
+        const Launcher::PlaySetup setup = Launcher::SetUpPlay(top, nullptr, nullptr, "/elsewhere", 0);
+        ASSERT_TRUE(setup.recording) << setup.warning;
+        EXPECT_EQ(environment(setup),
+                  std::vector<std::string>{"GAMEKIT_RECORD=" + setup.recording->string()});
+    }
+    EXPECT_EQ(Launcher::Sessions(top).size(), Launcher::KEPT_SESSIONS);
+
+    // The player's own choice stays, made absolute, since the game runs in its folder; nothing is made.
+    const Launcher::PlaySetup own = Launcher::SetUpPlay(top / "none", "mine.rec", nullptr, "/here", 0);
+    EXPECT_FALSE(own.recording);
+    EXPECT_EQ(environment(own), std::vector<std::string>{"GAMEKIT_RECORD=/here/mine.rec"});
+    EXPECT_TRUE(environment(Launcher::SetUpPlay(top, "/abs.rec", nullptr, "/here", 0)).empty());
+    EXPECT_EQ(environment(Launcher::SetUpPlay(top, nullptr, "old.rec", "/here", 0)),
+              std::vector<std::string>{"GAMEKIT_REPLAY=/here/old.rec"});
+    // Set but empty: the player turned recording off.
+    EXPECT_TRUE(environment(Launcher::SetUpPlay(top, "", nullptr, "/here", 0)).empty());
+    EXPECT_FALSE(fs::exists(top / "none"));
+
+    // A folder that cannot take the file: no recording, a reason, and the game still starts.
+    WriteFile(top / "blocked", "a file where the folder should be");
+    const Launcher::PlaySetup blocked = Launcher::SetUpPlay(top / "blocked", nullptr, nullptr, "/here", 0);
+    EXPECT_FALSE(blocked.recording);
+    EXPECT_TRUE(environment(blocked).empty());
+    EXPECT_NE(blocked.warning.find("blocked"), std::string::npos) << blocked.warning;
+}
+
+TEST_F(Sessions, WatchReplaysTheNewestWithoutInput)
+{
+    std::string line;
+    EXPECT_FALSE(Launcher::SetUpWatch(top, &line));
+    WriteFile(top / "session-000002-20250101-000000.rec", "");
+    WriteFile(top / "session-000010-20240101-000000.rec", "");
+    const std::optional<Launcher::ChildOptions> watch = Launcher::SetUpWatch(top, &line);
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(
+        watch->setEnvironment,
+        (std::vector<std::string>{"GAMEKIT_REPLAY=" + (top / "session-000010-20240101-000000.rec").string(),
+                                  "GAMEKIT_REPLAY_SPEED=1"}));
+    EXPECT_EQ(watch->unsetEnvironment, std::vector<std::string>{"GAMEKIT_RECORD"});
+    EXPECT_TRUE(watch->noInput);
+    EXPECT_EQ(watch->lastErrorLine, &line);
+}
+
+TEST(ChildEnvironment, SetsReplacesAndRemoves)
+{
+    const char* current[] = {"HOME=/h", "GAMEKIT_RECORD=/mine.rec", "GAMEKIT_REPLAY_SPEEDY=x", "PATH=/bin",
+                             nullptr};
+    Launcher::ChildOptions options;
+    options.setEnvironment = {"GAMEKIT_REPLAY=/last.rec", "HOME=/other", "GAMEKIT_REPLAY_SPEED=1"};
+    options.unsetEnvironment = {"GAMEKIT_RECORD", "GAMEKIT_REPLAY_SPEED"};
+    EXPECT_EQ(Launcher::ChildEnvironment(current, options),
+              (std::vector<std::string>{"GAMEKIT_REPLAY_SPEEDY=x", "PATH=/bin", "GAMEKIT_REPLAY=/last.rec",
+                                        "HOME=/other"}));
+    EXPECT_TRUE(Launcher::ChildEnvironment(nullptr, {}).empty());
+}
+
+// ------------------------------------------------------------------------------------------------
 // Children
 
 using RunChild = Folder;
@@ -274,6 +381,28 @@ TEST_F(RunChild, RunsInTheWorkingFolderAndReportsHowItEnded)
 
     const int missing = Launcher::RunChild(top / "no-such-program", {}, top, error);
     EXPECT_TRUE(WIFEXITED(missing) && WEXITSTATUS(missing) == 127);
+}
+
+TEST_F(RunChild, TakesItsEnvironmentNoInputAndHandsBackItsLastErrorLine)
+{
+    setenv("LAUNCHER_TEST_GONE", "still here", 1);
+    std::string line = "stale";
+    Launcher::ChildOptions options;
+    options.setEnvironment = {"LAUNCHER_TEST_SET=a value; with $(no shell)"};
+    options.unsetEnvironment = {"LAUNCHER_TEST_GONE"};
+    options.noInput = true;
+    options.lastErrorLine = &line;
+    const std::vector<std::string> script = {
+        "-c", "printf '%s|%s' \"$LAUNCHER_TEST_SET\" \"${LAUNCHER_TEST_GONE-unset}\" > seen; cat > input; "
+              "echo first >&2; printf 'the reason\\n\\n' >&2; exit 1"};
+    std::string error;
+    const int status = Launcher::RunChild("/bin/sh", script, top, error, options);
+    unsetenv("LAUNCHER_TEST_GONE");
+    ASSERT_TRUE(WIFEXITED(status)) << error;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(top / "seen"), "a value; with $(no shell)|unset");
+    EXPECT_EQ(ReadFile(top / "input"), "");
+    EXPECT_EQ(line, "the reason");
 }
 
 } // namespace

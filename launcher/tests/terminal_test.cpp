@@ -1,8 +1,10 @@
 // The launcher in a pseudo-terminal: the list, a game chosen from it and ended, and the list again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -29,6 +32,48 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
+void WriteFile(const fs::path& path, std::string_view text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> SessionNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("session-"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Starts game through the launcher, without a terminal, on the keys in input; its exit status.
+int PlayPiped(const fs::path& dataHome, const char* game, const std::string& input, const fs::path& output)
+{
+    WriteFile(output.parent_path() / "keys", input);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open((output.parent_path() / "keys").c_str(), O_RDONLY);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0)
+            _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, game, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
+}
+
 // The launcher on the far side of a pseudo-terminal, headless, with its own data folder.
 class Session {
 public:
@@ -43,10 +88,14 @@ public:
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("TERM", "xterm", 1);
+            unsetenv("GAMEKIT_RECORD");
+            unsetenv("GAMEKIT_REPLAY");
             execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     ~Session()
     {
         if (pid_ > 0 && !ended_) {
@@ -170,6 +219,97 @@ TEST_F(LauncherTerminal, PicksAGameEndsItAndShowsTheListAgain)
     const int status = session.WaitForEnd(PATIENCE);
     ASSERT_NE(status, -1) << "the launcher did not end on q";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(LauncherTerminal, RecordsEachGameAndKeepsItsLastSessions)
+{
+    const fs::path work = top / "gamekit-games" / "blokaz3d";
+    for (int number = 1; number <= 5; ++number)
+        WriteFile(work / ("session-00000" + std::to_string(number) + "-20200101-000000.rec"), "old");
+    WriteFile(work / "notes.rec", "the player's own");
+
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::size_t mark = session.Output().size();
+    session.Send("1");
+    ASSERT_TRUE(session.WaitFor("Starting blokaz3d", mark, PATIENCE)) << session.Output().substr(mark);
+    mark = session.Output().size();
+    bool listAgain = false;
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    while (!listAgain && std::chrono::steady_clock::now() < end) {
+        session.Send("Q");
+        listAgain = session.WaitFor(LIST_TITLE, mark, 500ms);
+    }
+    ASSERT_TRUE(listAgain) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
+
+    const std::vector<std::string> names = SessionNames(work);
+    ASSERT_EQ(names.size(), 5u) << testing::PrintToString(names);
+    EXPECT_EQ(names.front(), "session-000002-20200101-000000.rec");
+    ASSERT_TRUE(names.back().starts_with("session-000006-")) << names.back();
+    // A whole recording of the session, begun with the format's magic.
+    EXPECT_TRUE(ReadFile(work / names.back()).starts_with("GKREC\r\n\x1a")) << names.back();
+    EXPECT_EQ(ReadFile(work / "notes.rec"), "the player's own");
+
+    session.Send("q");
+    EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
+}
+
+TEST_F(LauncherTerminal, WatchesTheLastSessionAgainOrSaysWhyNot)
+{
+    // A discdrop match played to its end through the launcher, which records it.
+    const fs::path work = top / "gamekit-games" / "discdrop";
+    const int played =
+        PlayPiped(top, "discdrop", "\n2\n1\n1\n4\n4\n4\n5\n3\n2\n\n3\n\n4\n\n", top / "played");
+    ASSERT_TRUE(WIFEXITED(played) && WEXITSTATUS(played) == 0) << ReadFile(top / "played");
+    constexpr std::string_view WON = "U hebt tegen mij gewonnen.";
+    ASSERT_NE(ReadFile(top / "played").find(WON), std::string::npos) << ReadFile(top / "played");
+    const std::vector<std::string> names = SessionNames(work);
+    ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
+
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    EXPECT_NE(session.Output().find("w watches"), std::string::npos) << session.Output();
+
+    // Nothing recorded for hivegrid: one line, and nothing starts.
+    std::size_t mark = session.Output().size();
+    session.Send("jw");
+    ASSERT_TRUE(session.WaitFor("No session of hivegrid has been recorded yet.", mark, PATIENCE))
+        << session.Output().substr(mark);
+    EXPECT_EQ(session.Output().find("Watching", mark), std::string::npos);
+
+    // discdrop's match again, on no keys of ours, and the list after it.
+    mark = session.Output().size();
+    session.Send("jjw");
+    ASSERT_TRUE(session.WaitFor("Watching the last session of discdrop", mark, PATIENCE))
+        << session.Output().substr(mark);
+    mark = session.Output().find("Watching the last session of discdrop", mark);
+    ASSERT_TRUE(session.WaitFor(WON, mark, PATIENCE)) << session.Output().substr(mark);
+    mark = session.Output().find(WON, mark);
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t listed = session.Output().find(LIST_TITLE, mark);
+    ASSERT_NE(listed, std::string::npos);
+    EXPECT_EQ(session.Output().find("ended", listed), std::string::npos) << session.Output().substr(listed);
+    EXPECT_EQ(SessionNames(work), names) << "watching recorded another session";
+
+    // A damaged recording: the kit's reason is the line under the list.
+    std::string bytes = ReadFile(work / names.front());
+    ASSERT_GT(bytes.size(), 20u);
+    bytes[20] = static_cast<char>(bytes[20] ^ 0x55);
+    WriteFile(work / names.front(), bytes);
+    mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("damaged", mark, PATIENCE)) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
+    const std::size_t again = session.Output().rfind(LIST_TITLE);
+    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", again), std::string::npos)
+        << session.Output().substr(mark);
+
+    session.Send("q");
+    const int status = session.WaitForEnd(PATIENCE);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace
