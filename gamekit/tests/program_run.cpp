@@ -40,6 +40,7 @@ Started Start(const std::string& program, const std::filesystem::path& folder, c
         // A session recorded or replayed by whoever runs the tests is not this program's.
         unsetenv("GAMEKIT_RECORD");
         unsetenv("GAMEKIT_REPLAY");
+        unsetenv("GAMEKIT_REPLAY_SPEED");
         for (std::string& setting : settings)
             putenv(setting.data());
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -102,6 +103,56 @@ std::string ReadFile(const std::filesystem::path& path)
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Session RecordAndReplay(const std::string& program, const std::filesystem::path& folder,
+                        const std::string& keys,
+                        const std::function<void(const std::filesystem::path&)>& prepare,
+                        std::chrono::seconds limit)
+{
+    Session s;
+    s.recordedFolder = folder / "recorded";
+    s.replayedFolder = folder / "replayed";
+    const std::string recording = (folder / "session.rec").string();
+    for (const std::filesystem::path& f : {s.recordedFolder, s.replayedFolder}) {
+        std::filesystem::create_directories(f);
+        prepare(f);
+    }
+    s.recorded = Finish(
+        Start(program, s.recordedFolder, keys, s.recordedFolder, {"GAMEKIT_RECORD=" + recording}), limit);
+    s.replayed = Finish(
+        Start(program, s.replayedFolder, "", s.replayedFolder, {"GAMEKIT_REPLAY=" + recording}), limit);
+    return s;
+}
+
+Session ReplayKept(const std::string& program, const std::filesystem::path& folder,
+                   const std::filesystem::path& kept, const std::string& keys, bool again,
+                   const std::filesystem::path& replayed, std::chrono::seconds limit)
+{
+    namespace fs = std::filesystem;
+    Session s;
+    s.recordedFolder = replayed.parent_path() / "recorded";
+    s.replayedFolder = replayed;
+    const auto withExtension = [&](const char* e) { return fs::path(kept.string() + e); };
+    if (again) {
+        fs::create_directories(s.recordedFolder);
+        s.recorded = Finish(Start(program, folder, keys, s.recordedFolder,
+                                  {"GAMEKIT_RECORD=" + withExtension(".rec").string()}),
+                            limit);
+        WriteFile(withExtension(".txt"), s.recorded.output);
+        WriteFile(withExtension(".png"), ReadFile(s.recordedFolder / "snapshot-001.png"));
+        WriteFile(withExtension(".seconds"), std::to_string(s.recorded.seconds) + "\n");
+    } else {
+        s.recorded.ended = true;
+        s.recorded.status = 0;
+        s.recorded.output = ReadFile(withExtension(".txt"));
+        s.recorded.seconds = std::strtod(ReadFile(withExtension(".seconds")).c_str(), nullptr);
+    }
+    fs::create_directories(s.replayedFolder);
+    s.replayed = Finish(
+        Start(program, folder, "", s.replayedFolder, {"GAMEKIT_REPLAY=" + withExtension(".rec").string()}),
+        limit);
+    return s;
 }
 
 } // namespace ProgramRun

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,26 @@ Result Finish(const Started& started, std::chrono::seconds limit);
 
 // Whether a result is a clean end: within the limit, exit status 0.
 bool EndedCleanly(const Result& r);
+
+// A session recorded by a run with keys and GAMEKIT_RECORD, then replayed by a run with no input and
+// GAMEKIT_REPLAY. Each run works in a folder of its own under folder ("recorded", "replayed") that
+// prepare fills with the same files, and its snapshots go there; the recording is folder/session.rec.
+struct Session {
+    Result recorded, replayed;
+    std::filesystem::path recordedFolder, replayedFolder;
+};
+Session RecordAndReplay(const std::string& program, const std::filesystem::path& folder,
+                        const std::string& keys,
+                        const std::function<void(const std::filesystem::path&)>& prepare,
+                        std::chrono::seconds limit);
+
+// A session recorded once by a real run and kept as test data: kept.rec, kept.txt (that run's console
+// text), kept.png (its last picture) and kept.seconds (how long it took), for kept = "folder/name"
+// without an extension. With again set, the run with keys in folder is made anew first and replaces
+// them; either way the kept recording is then replayed in folder with no input into replayed.
+Session ReplayKept(const std::string& program, const std::filesystem::path& folder,
+                   const std::filesystem::path& kept, const std::string& keys, bool again,
+                   const std::filesystem::path& replayed, std::chrono::seconds limit);
 
 // A file's bytes (empty when it cannot be read), and a file made of bytes.
 std::string ReadFile(const std::filesystem::path& path);

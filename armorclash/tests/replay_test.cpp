@@ -1,0 +1,40 @@
+// A whole session recorded and replayed: a name, a few moves and a shot, the battle quit and the
+// final page. The replay, with no input of its own, writes the same text and ends on the same
+// picture.
+#include "gamekit/tests/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::ReadFile;
+using namespace std::chrono_literals;
+
+TEST(Replay, ABattleReplaysToTheSameTextAndPicture)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / ("armorclash-replay-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const ProgramRun::Session s = ProgramRun::RecordAndReplay(
+        ARMORCLASH_PROGRAM, folder, "Pim\n8888 9 q", [](const fs::path&) {}, 60s);
+    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
+    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+
+    EXPECT_NE(s.recorded.output.find("To Exit the Window, press Q"), std::string::npos) << s.recorded.output;
+    EXPECT_EQ(s.replayed.output, s.recorded.output);
+    const std::string picture = ReadFile(s.recordedFolder / "snapshot-001.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
+        << "the replay ends on another picture";
+    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
+    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
+    fs::remove_all(folder);
+}
+
+} // namespace

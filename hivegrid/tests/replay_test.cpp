@@ -1,0 +1,69 @@
+// A beginner game, recorded once and kept under tests/sessions/: the title, a rejected level key, the
+// beginner level, a sweep of the field that gets stung, and no more games. Its replay, with no input
+// of its own, must write the recording run's console text and end on its last picture; a replay
+// that is refused means the game or its pictures no longer match the recording.
+//
+// The title alone takes 11 s, too long for every test run, so the recording is test data. To make
+// it again (after a change to the game, its pictures or the recording format), run
+//     GAMEKIT_RECORD_AGAIN=1 hivegrid/tests/hivegrid_tests --gtest_filter='Replay.*'
+// in the build folder: it plays the session with piped keys and replaces beginner.rec, beginner.txt
+// (the console text), beginner.png (the last picture) and beginner.seconds; commit the four.
+#include "gamekit/tests/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramRun::ReadFile;
+using namespace std::chrono_literals;
+
+// To (1, 1), then ENTER on every cell of the beginner field, row by row, until a bee stings.
+std::string SweepBeginnerField()
+{
+    std::string keys(8, '1');
+    keys += std::string(8, '7');
+    for (int j = 1; j <= 9; ++j) {
+        const char along = j % 2 == 1 ? '9' : '1';
+        for (int step = 1; step <= 9; ++step) {
+            keys += '\r';
+            if (step < 9)
+                keys += along;
+        }
+        keys += '3';
+    }
+    return keys;
+}
+
+TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
+{
+    const fs::path kept = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "tests" / "sessions" / "beginner";
+    const fs::path shots = fs::path(testing::TempDir()) / ("hivegrid-replay-" + std::to_string(getpid()));
+    fs::remove_all(shots);
+    fs::create_directories(GAMEKIT_HIVEGRID_RUN_DIR);
+    const bool again = std::getenv("GAMEKIT_RECORD_AGAIN") != nullptr;
+    const ProgramRun::Session s =
+        ProgramRun::ReplayKept(GAMEKIT_HIVEGRID_PROGRAM, GAMEKIT_HIVEGRID_RUN_DIR, kept,
+                               "xqb\r" + SweepBeginnerField() + "n", again, shots / "replayed", 60s);
+    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
+    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+
+    EXPECT_EQ(s.recorded.output, std::string(1 + 30, '\n') + "boe") << "every picture was found";
+    EXPECT_EQ(s.replayed.output, s.recorded.output);
+    const std::string picture = ReadFile(fs::path(kept.string() + ".png"));
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
+        << "the replay ends on another picture";
+    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
+    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
+    fs::remove_all(shots);
+}
+
+} // namespace
