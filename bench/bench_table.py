@@ -208,6 +208,21 @@ def main():
         v, s = summarise(probe.get(f"start_{g}", []))
         t.add(f"{g}: start to first picture", v, s, "ms", "< 300 ms", v < 300)
 
+    # Replays of recorded sessions, headless, against the time each session took when recorded.
+    # blokaz3d's and armorclash's sessions hardly wait: their speed-up is a figure, not a goal.
+    replay_path = os.path.join(results, "replay.json")
+    replay = json.load(open(replay_path)) if os.path.exists(replay_path) else {}
+    for g in games:
+        recorded, _ = summarise(replay.get(f"recorded_{g}", []))
+        v, s = summarise(replay.get(f"replay_{g}", []))
+        goal = "< 200 ms" if g == "hivegrid" else "(figure)"
+        t.add(f"{g}: replay of a session recorded in {recorded:.1f} s", v * 1000, s * 1000, "ms", goal,
+              v < 0.2 if g == "hivegrid" else None)
+        speedup = recorded / v if v > 0 else 0.0
+        waits = g not in ("blokaz3d", "armorclash")
+        t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",
+              speedup >= 100 if waits else None)
+
     sys.exit(0 if t.show() else 1)
 
 

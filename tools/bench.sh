@@ -43,4 +43,8 @@ echo "bench: the games as programs (about a minute)" >&2
 python3 bench/game_probe.py "$build" 10 >"$results/probe.json" 2>"$results/probe.log" ||
     echo "bench: probe failed, see $results/probe.log" >&2
 
+echo "bench: replays of recorded sessions" >&2
+python3 bench/replay_probe.py "$build" 10 >"$results/replay.json" 2>"$results/replay.log" ||
+    echo "bench: replay probe failed, see $results/replay.log" >&2
+
 python3 bench/bench_table.py "$results"
