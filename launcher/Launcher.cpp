@@ -34,6 +34,7 @@ constexpr int ESCAPE_PAUSE_MS = 50;
 
 constexpr std::string_view SESSION_PREFIX = "session-";
 constexpr std::string_view SESSION_SUFFIX = ".rec";
+constexpr std::string_view FILES_SUFFIX = ".files";
 // Another launcher may take a number at the same moment; the next one is tried this often.
 constexpr int SESSION_NAME_TRIES = 20;
 // The kept last line of a child's standard error is cut to this length.
@@ -95,6 +96,40 @@ void PassErrors(int fd, std::string& lastLine)
     }
     if (!line.empty())
         lastLine = line;
+}
+
+// Copies the regular files of from, but those skip names, into to, which it makes; false with the reason
+// in error when that fails.
+template <typename Skip>
+bool CopyFiles(const fs::path& from, const fs::path& to, Skip skip, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec) {
+        error = "cannot make the folder " + to.string() + ": " + ec.message();
+        return false;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+        std::error_code unknown; // A link to nothing is no file to copy, not a failure.
+        if (!entry.is_regular_file(unknown) || skip(entry.path().filename().string()))
+            continue;
+        const fs::path target = to / entry.path().filename();
+        fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = "cannot copy " + entry.path().string() + " to " + target.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read the folder " + from.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool IsSessionName(const std::string& name)
+{
+    return SessionNumber(name).has_value();
 }
 
 } // namespace
@@ -311,10 +346,112 @@ std::optional<fs::path> NewSession(const fs::path& folder, std::time_t now, std:
 void KeepNewestSessions(const fs::path& folder, std::size_t keep)
 {
     const std::vector<fs::path> all = Sessions(folder);
-    for (std::size_t i = 0; i + keep < all.size(); ++i) {
-        std::error_code ec;
-        fs::remove(all[i], ec);
+    for (std::size_t i = 0; i + keep < all.size(); ++i)
+        RemoveSession(all[i]);
+    // Kept files left behind when their recording went by hand, or the launcher ended in between.
+    std::vector<fs::path> orphans;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(FILES_SUFFIX))
+            continue;
+        const fs::path recording = folder / name.substr(0, name.size() - FILES_SUFFIX.size());
+        std::error_code missing;
+        if (IsSessionName(recording.filename().string()) && !fs::is_regular_file(recording, missing))
+            orphans.push_back(entry.path());
     }
+    for (const fs::path& orphan : orphans)
+        fs::remove_all(orphan, ec);
+}
+
+fs::path SessionFiles(const fs::path& recording)
+{
+    fs::path files = recording;
+    files += FILES_SUFFIX;
+    return files;
+}
+
+void RemoveSession(const fs::path& recording)
+{
+    std::error_code ec;
+    fs::remove(recording, ec);
+    fs::remove_all(SessionFiles(recording), ec);
+}
+
+std::vector<std::string> InstalledFiles(const Layout& layout, const Game& game)
+{
+    std::vector<std::string> names;
+    for (const std::string_view folder : game.dataFolders) {
+        if (folder != game.name)
+            continue; // A sibling folder: not the working folder's own files.
+        std::error_code ec;
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(layout.data / std::string(folder), ec)) {
+            const std::string name = entry.path().filename().string();
+            // PrepareGame never copies a high-score file, so the working folder's one is the player's.
+            if (entry.is_regular_file(ec) && name != HIGH_SCORE_FILE)
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool KeepSessionFiles(const fs::path& folder, const fs::path& recording,
+                      std::span<const std::string> installed, std::string& error)
+{
+    const fs::path kept = SessionFiles(recording);
+    const auto skip = [installed](const std::string& name) {
+        return IsSessionName(name) || std::find(installed.begin(), installed.end(), name) != installed.end();
+    };
+    if (CopyFiles(folder, kept, skip, error))
+        return true;
+    // Half a copy would pass for the whole; without one, watching falls back to the folder's files.
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    return false;
+}
+
+std::optional<ScratchFolder> ScratchFolder::Make(std::string& error)
+{
+    std::error_code ec;
+    const fs::path temporary = fs::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary folder: " + ec.message();
+        return std::nullopt;
+    }
+    std::string pattern = (temporary / "gamekit-games-watch-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error = "cannot make a folder in " + temporary.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return ScratchFolder(fs::path(pattern));
+}
+
+ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(other.path_))
+{
+    other.path_.clear();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    if (!path_.empty())
+        fs::remove_all(path_, ec);
+}
+
+std::optional<fs::path> PrepareWatch(const Layout& layout, const Game& game, const fs::path& folder,
+                                     const fs::path& recording, const fs::path& scratch, std::string& error)
+{
+    std::optional<fs::path> work = PrepareGame(layout, game, scratch, error);
+    if (!work)
+        return std::nullopt;
+    const fs::path kept = SessionFiles(recording);
+    const bool copied = IsFolder(kept) ? CopyFiles(
+                                             kept, *work, [](const std::string&) { return false; }, error)
+                                       : CopyFiles(folder, *work, IsSessionName, error);
+    if (!copied)
+        return std::nullopt;
+    return work;
 }
 
 std::vector<std::string> ChildEnvironment(const char* const* current, const ChildOptions& options)
@@ -341,7 +478,7 @@ std::vector<std::string> ChildEnvironment(const char* const* current, const Chil
 }
 
 PlaySetup SetUpPlay(const fs::path& folder, const char* record, const char* replay, const fs::path& cwd,
-                    std::time_t now)
+                    std::time_t now, std::span<const std::string> installed)
 {
     PlaySetup setup;
     if (record != nullptr || replay != nullptr) {
@@ -359,21 +496,24 @@ PlaySetup SetUpPlay(const fs::path& folder, const char* record, const char* repl
         return setup;
     }
     setup.options.setEnvironment.push_back("GAMEKIT_RECORD=" + setup.recording->string());
+    if (!KeepSessionFiles(folder, *setup.recording, installed, error))
+        setup.warning = "recorded without a copy of its files (" + error + "), so watching it may be refused";
     KeepNewestSessions(folder, KEPT_SESSIONS);
     return setup;
 }
 
-std::optional<ChildOptions> SetUpWatch(const fs::path& folder, std::string* lastErrorLine)
+std::optional<WatchSetup> SetUpWatch(const fs::path& folder, std::string* lastErrorLine)
 {
     const std::vector<fs::path> sessions = Sessions(folder);
     if (sessions.empty())
         return std::nullopt;
-    ChildOptions options;
-    options.setEnvironment = {"GAMEKIT_REPLAY=" + sessions.back().string(), "GAMEKIT_REPLAY_SPEED=1"};
-    options.unsetEnvironment = {"GAMEKIT_RECORD"};
-    options.noInput = true;
-    options.lastErrorLine = lastErrorLine;
-    return options;
+    WatchSetup setup;
+    setup.recording = sessions.back();
+    setup.options.setEnvironment = {"GAMEKIT_REPLAY=" + setup.recording.string(), "GAMEKIT_REPLAY_SPEED=1"};
+    setup.options.unsetEnvironment = {"GAMEKIT_RECORD"};
+    setup.options.noInput = true;
+    setup.options.lastErrorLine = lastErrorLine;
+    return setup;
 }
 
 int RunChild(const fs::path& program, std::span<const std::string> arguments, const fs::path& folder,

@@ -94,8 +94,52 @@ std::vector<std::filesystem::path> Sessions(const std::filesystem::path& folder)
 std::optional<std::filesystem::path> NewSession(const std::filesystem::path& folder, std::time_t now,
                                                 std::string& error);
 
-// Removes all but the newest keep recordings in folder.
+// Removes all but the newest keep recordings in folder, each with the files kept beside it, and kept
+// files whose recording is gone.
 void KeepNewestSessions(const std::filesystem::path& folder, std::size_t keep);
+
+// A replay checks every file the game reads against the recording, and runs the game's own code, which
+// may write them. So each recording has beside it a copy of its working folder's files as the session
+// found them, and watching runs in a scratch folder made of those, never in the player's folder.
+
+// The folder beside a recording that holds the copies: its name with ".files".
+std::filesystem::path SessionFiles(const std::filesystem::path& recording);
+
+// Removes a recording and the files kept beside it.
+void RemoveSession(const std::filesystem::path& recording);
+
+// The names of the game's data files that PrepareGame puts into its working folder itself.
+std::vector<std::string> InstalledFiles(const Layout& layout, const Game& game);
+
+// Copies every regular file of folder into SessionFiles(recording), except recordings and the names in
+// installed (PrepareGame puts those back). False, with the reason in error, when a copy fails.
+bool KeepSessionFiles(const std::filesystem::path& folder, const std::filesystem::path& recording,
+                      std::span<const std::string> installed, std::string& error);
+
+// A new, empty folder under the system's temporary folder, removed with all in it when this ends.
+class ScratchFolder {
+public:
+    static std::optional<ScratchFolder> Make(std::string& error);
+    ScratchFolder(ScratchFolder&& other) noexcept;
+    ScratchFolder& operator=(ScratchFolder&&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+// Fills scratch as PrepareGame fills the player's folder, then puts into the game's working folder
+// there the files kept beside recording. A recording without them (made before they were kept) gets
+// copies of the files now in folder, the game's real working folder, but its recordings. Returns the
+// working folder in scratch, or nothing with a message in error.
+std::optional<std::filesystem::path> PrepareWatch(const Layout& layout, const Game& game,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& recording,
+                                                  const std::filesystem::path& scratch, std::string& error);
 
 // ------------------------------------------------------------------------------------------------
 // Running a game
@@ -115,19 +159,24 @@ std::vector<std::string> ChildEnvironment(const char* const* current, const Chil
 // What a game played from the launcher is started with: a new recording in its working folder, unless
 // the player set GAMEKIT_RECORD or GAMEKIT_REPLAY (record, replay; null when unset). Then those stay, a
 // relative file name made absolute against the launcher's folder cwd, since the game runs elsewhere.
-// Keeps the newest KEPT_SESSIONS recordings. When no recording can be made the game still starts, and
-// warning says why.
+// Keeps the newest KEPT_SESSIONS recordings, and beside the new one the folder's files but installed
+// (KeepSessionFiles). When no recording can be made the game still starts, and warning says why.
 struct PlaySetup {
     ChildOptions options;
     std::optional<std::filesystem::path> recording; // The new recording, when there is one.
     std::string warning;
 };
 PlaySetup SetUpPlay(const std::filesystem::path& folder, const char* record, const char* replay,
-                    const std::filesystem::path& cwd, std::time_t now);
+                    const std::filesystem::path& cwd, std::time_t now,
+                    std::span<const std::string> installed = {});
 
 // What watching the newest recording in folder again is started with: replayed at the recorded pace,
 // with no input, its standard error's last line in lastErrorLine. Nothing when there is no recording.
-std::optional<ChildOptions> SetUpWatch(const std::filesystem::path& folder, std::string* lastErrorLine);
+struct WatchSetup {
+    ChildOptions options;
+    std::filesystem::path recording;
+};
+std::optional<WatchSetup> SetUpWatch(const std::filesystem::path& folder, std::string* lastErrorLine);
 
 // How a child ended, for the line above the list: empty when it ended normally with status 0.
 std::string DescribeEnd(std::string_view name, int waitStatus);

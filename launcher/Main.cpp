@@ -139,16 +139,16 @@ fs::path CurrentFolder()
 }
 
 // The settings for playing a game in folder: its session recorded there, unless the player chose.
-Launcher::PlaySetup SetUpPlay(const fs::path& folder)
+Launcher::PlaySetup SetUpPlay(const Layout& layout, const Game& game, const fs::path& folder)
 {
     return Launcher::SetUpPlay(folder, std::getenv("GAMEKIT_RECORD"), std::getenv("GAMEKIT_REPLAY"),
-                               CurrentFolder(), std::time(nullptr));
+                               CurrentFolder(), std::time(nullptr), Launcher::InstalledFiles(layout, game));
 }
 
 // A game played from the list, and the line about how it went.
 std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
 {
-    const Launcher::PlaySetup setup = SetUpPlay(folder);
+    const Launcher::PlaySetup setup = SetUpPlay(layout, game, folder);
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
         " in " + folder.string() + "\n");
     std::string error;
@@ -157,7 +157,7 @@ std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
     // A game that never started leaves an empty recording, which could not be watched.
     std::error_code ec;
     if (setup.recording && fs::file_size(*setup.recording, ec) == 0 && !ec)
-        fs::remove(*setup.recording, ec);
+        Launcher::RemoveSession(*setup.recording);
     std::string note = status == -1 ? "Cannot start " + std::string(game.name) + ": " + error
                                     : Launcher::DescribeEnd(game.name, status);
     if (!setup.warning.empty())
@@ -165,22 +165,31 @@ std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
     return note;
 }
 
-// The game's last recorded session replayed at its pace, and the line about how it went.
+// The game's last recorded session replayed at its pace, and the line about how it went. It runs in a
+// scratch folder made like the game's folder at the session's start: the player's folder is not touched.
 std::string Watch(const Layout& layout, const Game& game, const fs::path& root)
 {
     const std::string name(game.name);
     std::string lastError;
     std::string error;
-    const std::optional<fs::path> folder = Prepare(layout, game, root, error);
-    if (!folder)
-        return "Cannot start " + name + ": " + error;
-    const std::optional<Launcher::ChildOptions> options = Launcher::SetUpWatch(*folder, &lastError);
-    if (!options)
+    const fs::path real = root / name;
+    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(real, &lastError);
+    if (!watch)
         return "No session of " + name + " has been recorded yet.";
+    const fs::path program = Launcher::ProgramPath(layout, game);
+    if (access(program.c_str(), X_OK) != 0)
+        return "Cannot start " + name + ": cannot find the program " + program.string();
+    const std::optional<Launcher::ScratchFolder> scratch = Launcher::ScratchFolder::Make(error);
+    if (!scratch)
+        return "Cannot watch " + name + ": " + error;
+    const std::optional<fs::path> folder =
+        Launcher::PrepareWatch(layout, game, real, watch->recording, scratch->Path(), error);
+    if (!folder)
+        return "Cannot watch " + name + ": " + error;
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the last session of " + name +
         " (Ctrl-C ends it)\n");
     QuietKeys();
-    const int status = Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, *folder, error, *options);
+    const int status = Launcher::RunChild(program, {}, *folder, error, watch->options);
     CookedKeys();
     if (status == -1)
         return "Cannot start " + name + ": " + error;
@@ -259,7 +268,7 @@ int StartDirectly(const Layout& layout, const fs::path& root, const Game& game,
         Complain(error);
         return 1;
     }
-    const Launcher::PlaySetup setup = SetUpPlay(*folder);
+    const Launcher::PlaySetup setup = SetUpPlay(layout, game, *folder);
     if (!setup.warning.empty())
         Complain(std::string(game.name) + " is " + setup.warning);
     for (const std::string& entry : setup.options.setEnvironment) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -333,15 +334,133 @@ TEST_F(Sessions, WatchReplaysTheNewestWithoutInput)
     EXPECT_FALSE(Launcher::SetUpWatch(top, &line));
     WriteFile(top / "session-000002-20250101-000000.rec", "");
     WriteFile(top / "session-000010-20240101-000000.rec", "");
-    const std::optional<Launcher::ChildOptions> watch = Launcher::SetUpWatch(top, &line);
+    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(top, &line);
     ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->recording, top / "session-000010-20240101-000000.rec");
     EXPECT_EQ(
-        watch->setEnvironment,
-        (std::vector<std::string>{"GAMEKIT_REPLAY=" + (top / "session-000010-20240101-000000.rec").string(),
-                                  "GAMEKIT_REPLAY_SPEED=1"}));
-    EXPECT_EQ(watch->unsetEnvironment, std::vector<std::string>{"GAMEKIT_RECORD"});
-    EXPECT_TRUE(watch->noInput);
-    EXPECT_EQ(watch->lastErrorLine, &line);
+        watch->options.setEnvironment,
+        (std::vector<std::string>{"GAMEKIT_REPLAY=" + watch->recording.string(), "GAMEKIT_REPLAY_SPEED=1"}));
+    EXPECT_EQ(watch->options.unsetEnvironment, std::vector<std::string>{"GAMEKIT_RECORD"});
+    EXPECT_TRUE(watch->options.noInput);
+    EXPECT_EQ(watch->options.lastErrorLine, &line);
+}
+
+TEST_F(Sessions, EachKeepsTheFilesItStartedWithAndLosesThemWithIt)
+{
+    const fs::path work = top / "blokaz3d";
+    WriteFile(work / "highscore.dat", "scores 1");
+    WriteFile(work / "notes.txt", "the player's own");
+    WriteFile(work / "Blokaz3D.bmp", "installed");
+    fs::create_directories(work / "sub");
+    const std::vector<std::string> installed{"Blokaz3D.bmp"};
+    std::error_code ec;
+    std::vector<fs::path> recordings;
+    for (int i = 1; i <= 7; ++i) {
+        WriteFile(work / "highscore.dat", "scores " + std::to_string(i));
+        const Launcher::PlaySetup setup = Launcher::SetUpPlay(work, nullptr, nullptr, "/here", 0, installed);
+        ASSERT_TRUE(setup.recording) << setup.warning;
+        EXPECT_EQ(setup.warning, "");
+        WriteFile(*setup.recording, "recorded " + std::to_string(i));
+        recordings.push_back(*setup.recording);
+    }
+    // Each recording's copy is its folder as it started; the older ones went with their recordings.
+    for (int i = 0; i < 7; ++i) {
+        const fs::path kept = Launcher::SessionFiles(recordings[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(kept.string(), recordings[static_cast<std::size_t>(i)].string() + ".files");
+        if (i < 2) {
+            EXPECT_FALSE(fs::exists(kept)) << kept;
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(kept))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"highscore.dat", "notes.txt"})) << kept;
+        EXPECT_EQ(ReadFile(kept / "highscore.dat"), "scores " + std::to_string(i + 1));
+    }
+
+    // Removing one takes its copies; copies whose recording went some other way go at the next start.
+    Launcher::RemoveSession(recordings[2]);
+    EXPECT_FALSE(fs::exists(recordings[2]));
+    EXPECT_FALSE(fs::exists(Launcher::SessionFiles(recordings[2])));
+    fs::remove(recordings[3]);
+    fs::create_directories(work / "mine.files");
+    Launcher::KeepNewestSessions(work, Launcher::KEPT_SESSIONS);
+    EXPECT_FALSE(fs::exists(Launcher::SessionFiles(recordings[3])));
+    EXPECT_TRUE(fs::exists(Launcher::SessionFiles(recordings[4])));
+    EXPECT_TRUE(fs::is_directory(work / "mine.files"));
+    EXPECT_EQ(ReadFile(work / "notes.txt"), "the player's own");
+
+    // Links to nothing or to a folder are no files to keep; a file that cannot be read leaves the game
+    // recorded, with a warning naming it, and no half copy.
+    const fs::path odd = top / "odd";
+    fs::create_directories(odd);
+    fs::create_symlink("/dev/null/none", odd / "dangling");
+    fs::create_directory_symlink(odd, odd / "loop");
+    WriteFile(odd / "unreadable", "x");
+    fs::permissions(odd / "unreadable", fs::perms::none);
+    const Launcher::PlaySetup setup = Launcher::SetUpPlay(odd, nullptr, nullptr, "/here", 0);
+    ASSERT_TRUE(setup.recording) << setup.warning;
+    const fs::path kept = Launcher::SessionFiles(*setup.recording);
+    if (geteuid() == 0) { // Permissions do not hold back root.
+        EXPECT_EQ(setup.warning, "");
+        EXPECT_EQ(ReadFile(kept / "unreadable"), "x");
+        EXPECT_FALSE(fs::exists(kept / "dangling", ec));
+        EXPECT_FALSE(fs::exists(kept / "loop", ec));
+    } else {
+        EXPECT_NE(setup.warning.find("unreadable"), std::string::npos) << setup.warning;
+        EXPECT_FALSE(fs::exists(kept));
+    }
+}
+
+TEST_F(Sessions, WatchingFillsAScratchFolderLikeTheSessionsStart)
+{
+    const Layout layout{top / "bin", top / "share", false};
+    WriteFile(top / "share" / "blokaz3d" / "Blokaz3D.bmp", "picture");
+    WriteFile(top / "share" / "project" / "titel.bmp", "title");
+    const fs::path real = top / "player" / "blokaz3d";
+    WriteFile(real / "highscore.dat", "scores now");
+    WriteFile(real / "other.txt", "other now");
+    const fs::path recording = real / "session-000001-20250101-000000.rec";
+    WriteFile(recording, "recorded");
+    WriteFile(Launcher::SessionFiles(recording) / "highscore.dat", "scores then");
+
+    fs::path kept;
+    {
+        std::string error;
+        const std::optional<Launcher::ScratchFolder> scratch = Launcher::ScratchFolder::Make(error);
+        ASSERT_TRUE(scratch) << error;
+        kept = scratch->Path();
+        ASSERT_TRUE(fs::is_directory(kept));
+        EXPECT_TRUE(fs::is_empty(kept));
+        const auto work =
+            Launcher::PrepareWatch(layout, *FindGame("blokaz3d"), real, recording, scratch->Path(), error);
+        ASSERT_TRUE(work) << error;
+        EXPECT_EQ(*work, scratch->Path() / "blokaz3d");
+        EXPECT_EQ(ReadFile(*work / "Blokaz3D.bmp"), "picture");
+        EXPECT_EQ(ReadFile(*work / "highscore.dat"), "scores then");
+        EXPECT_FALSE(fs::exists(*work / "other.txt")) << "a file made after the session's start";
+        EXPECT_FALSE(fs::exists(*work / recording.filename()));
+
+        // A recording without kept files: the folder's files as they are now, but its recordings.
+        const fs::path older = real / "session-000000-20240101-000000.rec";
+        WriteFile(older, "older");
+        const auto again =
+            Launcher::PrepareWatch(layout, *FindGame("hivegrid"), real, older, scratch->Path(), error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(ReadFile(scratch->Path() / "project" / "titel.bmp"), "title");
+        EXPECT_EQ(ReadFile(*again / "highscore.dat"), "scores now");
+        EXPECT_EQ(ReadFile(*again / "other.txt"), "other now");
+        EXPECT_FALSE(fs::exists(*again / older.filename()));
+        EXPECT_FALSE(fs::exists(*again / recording.filename()));
+
+        // Data that is missing is named.
+        fs::remove_all(top / "share" / "blokaz3d");
+        EXPECT_FALSE(Launcher::PrepareWatch(layout, *FindGame("blokaz3d"), real, recording, kept, error));
+        EXPECT_NE(error.find("blokaz3d"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(fs::exists(kept)) << "the scratch folder outlived its watching";
+    EXPECT_EQ(ReadFile(real / "highscore.dat"), "scores now");
 }
 
 TEST(ChildEnvironment, SetsReplacesAndRemoves)

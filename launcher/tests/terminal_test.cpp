@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -38,20 +39,32 @@ void WriteFile(const fs::path& path, std::string_view text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The recordings in folder, not the folders of files kept beside them.
 std::vector<std::string> SessionNames(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("session-"))
+        if (name.starts_with("session-") && entry.is_regular_file())
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-// Starts game through the launcher, without a terminal, on the keys in input; its exit status.
-int PlayPiped(const fs::path& dataHome, const char* game, const std::string& input, const fs::path& output)
+// Every file under folder by its path there, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? ReadFile(entry) : "/";
+    return files;
+}
+
+// Starts game through the launcher, without a terminal, on the keys in input, with an argument when one is
+// given; its exit status.
+int PlayPiped(const fs::path& dataHome, const char* game, const std::string& input, const fs::path& output,
+              const char* argument = nullptr)
 {
     WriteFile(output.parent_path() / "keys", input);
     const pid_t child = fork();
@@ -66,7 +79,7 @@ int PlayPiped(const fs::path& dataHome, const char* game, const std::string& inp
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, game, static_cast<char*>(nullptr));
+        execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, game, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = -1;
@@ -88,6 +101,8 @@ public:
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("TERM", "xterm", 1);
+            // Watching makes its scratch folders there.
+            setenv("TMPDIR", (dataHome / "tmp").c_str(), 1);
             unsetenv("GAMEKIT_RECORD");
             unsetenv("GAMEKIT_REPLAY");
             execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, static_cast<char*>(nullptr));
@@ -166,6 +181,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "launcher-pty-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         top = pattern;
+        fs::create_directories(top / "tmp");
     }
     void TearDown() override
     {
@@ -310,6 +326,43 @@ TEST_F(LauncherTerminal, WatchesTheLastSessionAgainOrSaysWhyNot)
     session.Send("q");
     const int status = session.WaitForEnd(PATIENCE);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(LauncherTerminal, WatchesASessionThatChangedItsFilesWithoutTouchingThem)
+{
+    // Ten empty entries and their check: the score 0 of a game quit at once enters the table, and the
+    // name typed then is saved.
+    const fs::path work = top / "gamekit-games" / "blokaz3d";
+    const std::string empty = std::string(240, '\0') + std::string("\xDC\xFE\0\0", 4);
+    WriteFile(work / "highscore.dat", empty);
+    // -v has blokaz3d say what it does; a replay takes the recorded arguments.
+    const int played = PlayPiped(top, "blokaz3d", " qTester\r", top / "played", "-v");
+    ASSERT_TRUE(WIFEXITED(played) && WEXITSTATUS(played) == 0) << ReadFile(top / "played");
+    ASSERT_NE(ReadFile(work / "highscore.dat").find("Tester"), std::string::npos) << ReadFile(top / "played");
+    ASSERT_EQ(SessionNames(work).size(), 1u);
+    const std::map<std::string, std::string> before = Snapshot(top / "gamekit-games");
+
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::size_t mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("Watching the last session of blokaz3d", mark, PATIENCE))
+        << session.Output().substr(mark);
+    mark = session.Output().find("Watching the last session of blokaz3d", mark);
+    // The replay got as far as the name, so the high scores it read were the ones of its start.
+    ASSERT_TRUE(session.WaitFor("Launching Outro", mark, PATIENCE)) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t listed = session.Output().find(LIST_TITLE, mark);
+    ASSERT_NE(listed, std::string::npos);
+    EXPECT_EQ(session.Output().find("GAMEKIT_REPLAY", mark), std::string::npos)
+        << session.Output().substr(mark);
+    EXPECT_EQ(session.Output().find("ended", listed), std::string::npos) << session.Output().substr(listed);
+
+    session.Send("q");
+    EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
+    EXPECT_EQ(Snapshot(top / "gamekit-games"), before) << "watching changed the player's folder";
+    EXPECT_TRUE(fs::is_empty(top / "tmp")) << "a scratch folder was left behind";
 }
 
 } // namespace
