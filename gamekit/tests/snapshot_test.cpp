@@ -98,7 +98,7 @@ protected:
 TEST_F(SnapshotTest, WritePngKeepsExactVisiblePixels)
 {
     // 19 wide: rows padded to 32, so a writer that ignores the stride shifts every row.
-    for (const auto [w, h] : {std::pair{19, 5}, std::pair{1, 1}, std::pair{16, 3}}) {
+    for (const auto& [w, h] : {std::pair{19, 5}, std::pair{1, 1}, std::pair{16, 3}}) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         const Picture p = Pattern(w, h, static_cast<std::uint32_t>(w * 31 + h));
         const fs::path path = folder / "shot.png";

@@ -575,8 +575,9 @@ TEST(Terminal, LineEchoAndTextInUtf8AlsoWithOutputRedirected)
         if (!session.Open(skip))
             GTEST_SKIP() << skip;
         int pipeEnds[2] = {-1, -1};
-        if (redirected)
+        if (redirected) {
             ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        }
         const bool started = session.Start(
             {.part = "line", .output = pipeEnds[1], .outputReader = pipeEnds[0]}, redirected ? "" : "Naam: ");
         if (redirected)
