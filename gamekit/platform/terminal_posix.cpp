@@ -182,19 +182,31 @@ void WriteQueuedFromHandler()
     errno = savedErrno;
 }
 
+// Async-signal-safe.
+void SetDefaultAction(int signal)
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+}
+
+// Async-signal-safe: the signal's default action, now, on this thread.
+void RaiseUnblocked(int signal)
+{
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+}
+
 // A write to a closed output while SIGPIPE is ignored: end as the signal would have.
 [[noreturn]] void EndByBrokenOutput()
 {
     RestoreSaved();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGPIPE, &standard, nullptr);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
-    raise(SIGPIPE);
+    SetDefaultAction(SIGPIPE);
+    RaiseUnblocked(SIGPIPE);
     _exit(128 + SIGPIPE);
 }
 
@@ -219,14 +231,10 @@ void OnEndingSignal(int signal)
     RestoreSaved();
     // Raise again with the next action in place: the signal is blocked while this handler runs, so
     // it is delivered as the handler returns (a hardware fault would also recur).
-    if (IsCrash(signal)) {
+    if (IsCrash(signal))
         sigaction(signal, &g.previous[static_cast<std::size_t>(signal)], nullptr);
-    } else {
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        sigaction(signal, &standard, nullptr);
-    }
+    else
+        SetDefaultAction(signal);
     raise(signal);
 }
 
@@ -235,15 +243,8 @@ void OnStopSignal(int)
     const int savedErrno = errno;
     WriteQueuedFromHandler(); // Shown before the shell's prompt, not after the resume.
     RestoreSaved();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGTSTP, &standard, nullptr);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP); // Stops the process here; SIGCONT lets it go on.
+    SetDefaultAction(SIGTSTP);
+    RaiseUnblocked(SIGTSTP); // Stops the process here; SIGCONT lets it go on.
     sigaction(SIGTSTP, &g.onStop, nullptr);
     ApplyRaw();
     errno = savedErrno;
