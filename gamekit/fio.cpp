@@ -100,6 +100,12 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
         fd = -1;
         errno = EMFILE;
     }
+    // What is read decides the session's course, whether it opened or not; written files are outputs.
+    if (mode != Mode::CreateNew) {
+        const int failure = errno;
+        Session::FileOpened(UpToZero(name), fd);
+        errno = failure;
+    }
     if (fd < 0) {
         g.result = static_cast<std::uint32_t>(errno);
         if (IOcheck) {
@@ -109,9 +115,6 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
         }
         return 0;
     }
-    // Written files are outputs; what is read decides the session's course.
-    if (mode != Mode::CreateNew)
-        Session::FileOpened(UpToZero(name), fd);
 
     Slot* slot = nullptr;
     if (freeSlot != g.slots.end()) {

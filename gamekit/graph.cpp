@@ -179,7 +179,12 @@ struct State {
 
     std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
     std::atomic<bool> windowLive{false};                               // A window is open to show changes.
+    // Replay: window events of the recording, for the server thread to act on (REPLAYED_* bits).
+    std::atomic<std::uint8_t> replayedWindow{0};
 };
+
+constexpr std::uint8_t REPLAYED_EXPOSE = 1;
+constexpr std::uint8_t REPLAYED_CLOSE = 2;
 
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -585,19 +590,28 @@ void WriteKeySnapshot()
     Snapshot::WriteToWorkingDirectory(copy);
 }
 
-// Returns true when the window must close (the player closed it, first build).
+// Returns true when the window must close (the player closed it, first build). A recording takes
+// the window's events as it takes keys; a replay takes the recording's (see ReplayedWindowEvent)
+// and leaves the watcher's close alone, as it leaves the watcher's keys.
 bool HandleEvent(const Platform::WindowEvent& e)
 {
     if constexpr (DIRECT_DRAW) {
         if (auto hook = g.hook.load(std::memory_order_acquire))
             hook(e);
     }
+    const Session::Mode mode = Session::CurrentMode();
+    const auto record = [mode](Recording::WindowEvent event) {
+        if (mode == Session::Mode::Record)
+            Console::PushWindowEvent(event);
+    };
     switch (e.kind) {
     case Platform::WindowEvent::Kind::Expose:
+        record(Recording::WindowEvent::Expose);
         MarkAllDirty();
         return false;
     case Platform::WindowEvent::Kind::CloseAsked:
-        return !DIRECT_DRAW; // The second build refuses to close.
+        record(Recording::WindowEvent::Close);
+        return !DIRECT_DRAW && mode != Session::Mode::Replay; // The second build refuses to close.
     case Platform::WindowEvent::Kind::Key:
         Console::Push(e.key);
         return false;
@@ -605,10 +619,34 @@ bool HandleEvent(const Platform::WindowEvent& e)
         WriteKeySnapshot();
         return false;
     case Platform::WindowEvent::Kind::FocusGained:
+        record(Recording::WindowEvent::FocusGained);
+        return false;
     case Platform::WindowEvent::Kind::FocusLost:
+        record(Recording::WindowEvent::FocusLost);
         return false;
     }
     return false;
+}
+
+// Replay, game thread, under the console's lock: only flags for the server thread, and a wake.
+void ReplayedWindowEvent(Recording::WindowEvent event)
+{
+    if (event == Recording::WindowEvent::Expose)
+        g.replayedWindow.fetch_or(REPLAYED_EXPOSE, std::memory_order_acq_rel);
+    else if (event == Recording::WindowEvent::Close)
+        g.replayedWindow.fetch_or(REPLAYED_CLOSE, std::memory_order_acq_rel);
+    else
+        return; // The focus changes nothing the game or its picture shows.
+    Platform::WakeEventWait();
+}
+
+// Server thread: what the recording's window events ask of the open window. True: close it.
+bool TakeReplayedWindowEvents()
+{
+    const std::uint8_t replayed = g.replayedWindow.exchange(0, std::memory_order_acq_rel);
+    if ((replayed & REPLAYED_EXPOSE) != 0)
+        MarkAllDirty();
+    return (replayed & REPLAYED_CLOSE) != 0 && !DIRECT_DRAW;
 }
 
 // Reports the request of that serial done, under controlLock. A request that came in meanwhile stays
@@ -681,6 +719,8 @@ void RunWindow()
         }
         Platform::WindowEvent event;
         if (Platform::WaitEvent(event, waitMs) && HandleEvent(event))
+            return;
+        if (TakeReplayedWindowEvents())
             return;
         if (g.dirtyPending.load(std::memory_order_acquire) && Clock::now() - lastPresent >= FRAME_INTERVAL) {
             PresentDirty();
@@ -760,6 +800,8 @@ bool StartServer()
 {
     if (g.serverStarted)
         return true;
+    if (Session::CurrentMode() == Session::Mode::Replay)
+        Console::SetWindowEventSink(ReplayedWindowEvent);
     try {
         g.server = std::thread(ServerMain);
     } catch (const std::system_error&) {

@@ -2,9 +2,11 @@
 
 #include "gamekit/internal/ending.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <variant>
 
 namespace Console {
 namespace {
@@ -21,9 +23,11 @@ struct State {
     std::deque<Kit::KeyEvent> events;         // Guarded by lock.
     bool endOfInput = false;                  // Guarded by lock.
     Session::Mode mode = Session::Mode::Live; // Set before the feeders start.
-    std::deque<Kit::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
-    bool endStaged = false;                   // Guarded by lock: recording, the end of input pushed.
-    std::uint64_t observations = 0;           // Guarded by lock.
+    // Guarded by lock: recording, pushed, not yet observed.
+    std::deque<std::variant<Kit::KeyEvent, Recording::WindowEvent>> staged;
+    bool endStaged = false;         // Guarded by lock: recording, the end of input pushed.
+    std::uint64_t observations = 0; // Guarded by lock.
+    std::atomic<void (*)(Recording::WindowEvent)> windowSink{nullptr};
 };
 
 State& Get()
@@ -35,9 +39,13 @@ State& Get()
 // Recording: what was pushed since the last observation joins the queue at this one.
 void Admit(State& g)
 {
-    for (const Kit::KeyEvent& e : g.staged) {
-        g.events.push_back(e);
-        Session::RecordKey(g.observations, e);
+    for (const auto& staged : g.staged) {
+        if (const auto* e = std::get_if<Kit::KeyEvent>(&staged)) {
+            g.events.push_back(*e);
+            Session::RecordKey(g.observations, *e);
+        } else {
+            Session::RecordWindow(g.observations, std::get<Recording::WindowEvent>(staged));
+        }
     }
     g.staged.clear();
     if (g.endStaged && !g.endOfInput) {
@@ -65,6 +73,11 @@ void Observe(State& g, std::unique_lock<std::mutex>& hold)
     }
     for (const Recording::Key& k : Session::KeysUpTo(g.observations))
         g.events.push_back(k.event);
+    const auto sink = g.windowSink.load(std::memory_order_acquire);
+    for (const Recording::Window& w : Session::WindowEventsUpTo(g.observations)) {
+        if (sink != nullptr)
+            sink(w.event);
+    }
     if (Session::EndOfInputBy(g.observations))
         g.endOfInput = true;
 }
@@ -89,6 +102,23 @@ void Push(const Kit::KeyEvent& event)
         }
     }
     g.changed.notify_all();
+}
+
+void PushWindowEvent(Recording::WindowEvent event)
+{
+    State& g = Get();
+    {
+        std::lock_guard hold(g.lock);
+        if (g.mode != Session::Mode::Record || g.events.size() + g.staged.size() >= MAX_QUEUED_EVENTS)
+            return;
+        g.staged.push_back(event);
+    }
+    g.changed.notify_all();
+}
+
+void SetWindowEventSink(void (*sink)(Recording::WindowEvent))
+{
+    Get().windowSink.store(sink, std::memory_order_release);
 }
 
 std::optional<Kit::KeyEvent> Peek()
@@ -130,8 +160,11 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
     if (nothing && g.mode == Session::Mode::Record) {
         // One observation however long it waits: what ends the wait joins at its number.
         Session::FlushRecording();
-        g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged; });
-        Admit(g);
+        // A window event joins at this observation too, but ends no read.
+        do {
+            g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged; });
+            Admit(g);
+        } while (g.events.empty() && !g.endOfInput);
     } else if (nothing && g.mode == Session::Mode::Replay) {
         // The recording has nothing to end this wait. Ending the program takes the reader thread
         // down, which may need this lock.

@@ -20,6 +20,8 @@ constexpr char KIND_OBSERVED = 'W';
 constexpr char KIND_CLOCK = 'C';
 constexpr char KIND_SOUND = 'S';
 constexpr char KIND_FILE = 'F';
+constexpr char KIND_EXISTS = 'X';
+constexpr char KIND_WINDOW = 'G';
 constexpr char KIND_CHARSET = 'U';
 constexpr char KIND_END = 'E';
 
@@ -141,8 +143,17 @@ std::string EncodePayload(const Record& record, char& kind)
             } else if constexpr (std::is_same_v<T, File>) {
                 kind = KIND_FILE;
                 out.Text(r.name);
+                out.U8(r.opened ? 1 : 0);
                 out.U64(r.size);
                 out.U64(r.digest);
+            } else if constexpr (std::is_same_v<T, Exists>) {
+                kind = KIND_EXISTS;
+                out.Text(r.name);
+                out.U8(r.exists ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, Window>) {
+                kind = KIND_WINDOW;
+                out.U64(r.observation);
+                out.U8(static_cast<std::uint8_t>(r.event));
             } else if constexpr (std::is_same_v<T, Charset>) {
                 kind = KIND_CHARSET;
                 out.U8(r.utf8 ? 1 : 0);
@@ -220,12 +231,37 @@ std::variant<Record, std::string> DecodePayload(char kind, std::string_view payl
     case KIND_FILE: {
         File f;
         std::optional<std::string> name = in.Text();
+        const std::optional<bool> opened = in.Flag();
         f.size = in.U64();
         f.digest = in.U64();
         if (in.ok && !name)
             return std::string("a file name holds a zero");
+        if (in.ok && (!opened || (!*opened && (f.size != 0 || f.digest != 0))))
+            return std::string("a file field is out of range");
         f.name = std::move(name).value_or("");
+        f.opened = opened.value_or(false);
         return finish(f);
+    }
+    case KIND_EXISTS: {
+        Exists e;
+        std::optional<std::string> name = in.Text();
+        const std::optional<bool> exists = in.Flag();
+        if (in.ok && !name)
+            return std::string("a file name holds a zero");
+        if (in.ok && !exists)
+            return std::string("a flag is neither 0 nor 1");
+        e.name = std::move(name).value_or("");
+        e.exists = exists.value_or(false);
+        return finish(e);
+    }
+    case KIND_WINDOW: {
+        Window w;
+        w.observation = in.U64();
+        const std::uint8_t event = in.U8();
+        if (in.ok && event > LAST_WINDOW_EVENT)
+            return std::string("a window event is out of range");
+        w.event = static_cast<WindowEvent>(event);
+        return finish(w);
     }
     case KIND_END:
         return finish(End{});
@@ -401,6 +437,8 @@ Parsed Parse(std::string_view bytes)
             observation = k->observation;
         if (const auto* o = std::get_if<Observed>(&record))
             observation = o->observation;
+        if (const auto* w = std::get_if<Window>(&record))
+            observation = w->observation;
         if (const auto* e = std::get_if<EndOfInput>(&record)) {
             if (endOfInputSeen)
                 return damaged("a second end of input");

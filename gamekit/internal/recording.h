@@ -14,7 +14,7 @@
 namespace Recording {
 
 constexpr std::string_view MAGIC{"GKREC\r\n\x1a", 8};
-constexpr std::uint16_t FORMAT_VERSION = 2;
+constexpr std::uint16_t FORMAT_VERSION = 3;
 // Bounds that no real session comes near; a larger field is damage, not data.
 constexpr std::uint32_t MAX_RECORD_BYTES = 1u << 20;
 constexpr std::uint32_t MAX_TEXT_BYTES = 4096;
@@ -59,12 +59,29 @@ struct Sound {
     bool played = false;
     friend bool operator==(const Sound&, const Sound&) = default;
 };
-// A file opened for reading: its name as the program gave it, its size and FileDigest of its bytes.
+// A file opened for reading: its name as the program gave it, whether it opened, and then its size
+// and FileDigest of its bytes (both 0 when it did not open).
 struct File {
     std::string name;
+    bool opened = true;
     std::uint64_t size = 0;
     std::uint64_t digest = 0;
     friend bool operator==(const File&, const File&) = default;
+};
+// The answer to whether a file of that name exists.
+struct Exists {
+    std::string name;
+    bool exists = false;
+    friend bool operator==(const Exists&, const Exists&) = default;
+};
+// Something the window told the program, at that observation: the picture wanted again, the
+// player's close, the focus coming or going.
+enum class WindowEvent : std::uint8_t { Expose, Close, FocusGained, FocusLost };
+constexpr std::uint8_t LAST_WINDOW_EVENT = static_cast<std::uint8_t>(WindowEvent::FocusLost);
+struct Window {
+    std::uint64_t observation = 0;
+    WindowEvent event = WindowEvent::Expose;
+    friend bool operator==(const Window&, const Window&) = default;
 };
 struct Charset {
     bool utf8 = false;
@@ -75,7 +92,7 @@ struct End {
     friend bool operator==(const End&, const End&) = default;
 };
 
-using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Charset, End>;
+using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset, End>;
 
 // 64-bit FNV-1a, continued from digest (start with FILE_DIGEST_START).
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;

@@ -52,8 +52,12 @@ struct State {
     std::size_t nextClock = 0;
     std::vector<bool> sounds;
     std::size_t nextSound = 0;
+    std::vector<Recording::Window> windowEvents;
+    std::size_t nextWindowEvent = 0;
     std::vector<Recording::File> files;
     std::size_t nextFile = 0;
+    std::vector<Recording::Exists> exists;
+    std::size_t nextExists = 0;
     std::optional<bool> utf8;
     std::uint64_t lastObservation = 0; // The last observation the recording knows of.
     bool recordedPace = false;         // Set before main: waits take their time.
@@ -255,12 +259,17 @@ void StartReplay(const std::vector<std::string>& words)
                     g.lastObservation = r.observation;
                 } else if constexpr (std::is_same_v<T, Recording::Observed>) {
                     g.lastObservation = r.observation;
+                } else if constexpr (std::is_same_v<T, Recording::Window>) {
+                    g.windowEvents.push_back(r);
+                    g.lastObservation = r.observation;
                 } else if constexpr (std::is_same_v<T, Recording::Clock>)
                     g.clocks.push_back(r.time);
                 else if constexpr (std::is_same_v<T, Recording::Sound>)
                     g.sounds.push_back(r.played);
                 else if constexpr (std::is_same_v<T, Recording::File>)
                     g.files.push_back(std::move(r));
+                else if constexpr (std::is_same_v<T, Recording::Exists>)
+                    g.exists.push_back(std::move(r));
                 else if constexpr (std::is_same_v<T, Recording::Charset>)
                     g.utf8 = r.utf8;
             },
@@ -358,6 +367,20 @@ std::span<const Recording::Key> KeysUpTo(std::uint64_t observation)
     return std::span<const Recording::Key>(g.keys).subspan(first, g.nextKey - first);
 }
 
+void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
+{
+    Append(Recording::Window{observation, event}, observation);
+}
+
+std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation)
+{
+    const std::size_t first = g.nextWindowEvent;
+    while (g.nextWindowEvent < g.windowEvents.size() &&
+           g.windowEvents[g.nextWindowEvent].observation <= observation)
+        ++g.nextWindowEvent;
+    return std::span<const Recording::Window>(g.windowEvents).subspan(first, g.nextWindowEvent - first);
+}
+
 bool EndOfInputBy(std::uint64_t observation)
 {
     return g.endOfInputAt && *g.endOfInputAt <= observation;
@@ -423,24 +446,47 @@ void FileOpened(std::string_view name, int fd)
 {
     if (g.mode == Mode::Live)
         return;
-    const auto digest = DigestOf(fd);
-    const std::uint64_t size = digest ? digest->second : 0;
-    const std::uint64_t sum = digest ? digest->first : 0;
+    const auto digest = fd >= 0 ? DigestOf(fd) : std::nullopt;
+    Recording::File now{std::string(name), fd >= 0, digest ? digest->second : 0, digest ? digest->first : 0};
     if (g.mode == Mode::Record) {
-        Append(Recording::File{std::string(name), size, sum});
+        Append(now);
         return;
     }
     if (g.nextFile >= g.files.size())
-        RunsOut("opens more files (" + std::string(name) + ")");
+        RunsOut("opens more files (" + now.name + ")");
     const Recording::File& recorded = g.files[g.nextFile++];
+    if (recorded.name != now.name)
+        ReplayFails("the program opens " + now.name + " where the recording opened " + recorded.name);
+    const std::string differs = now.name + " differs from the recorded file: ";
+    if (recorded.opened && !now.opened)
+        ReplayFails(differs + "it cannot be opened now, the recorded session read its " +
+                    std::to_string(recorded.size) + " bytes");
+    if (!recorded.opened && now.opened)
+        ReplayFails(differs + "it opens now, the recorded session could not open it");
+    if (recorded.size != now.size)
+        ReplayFails(differs + std::to_string(now.size) + " bytes, recorded " + std::to_string(recorded.size));
+    if (recorded.digest != now.digest)
+        ReplayFails(differs + "the same size, other bytes");
+}
+
+void FileExists(std::string_view name, bool exists)
+{
+    if (g.mode == Mode::Record) {
+        Append(Recording::Exists{std::string(name), exists});
+        return;
+    }
+    if (g.mode != Mode::Replay)
+        return;
+    if (g.nextExists >= g.exists.size())
+        RunsOut("asks after more files (" + std::string(name) + ")");
+    const Recording::Exists& recorded = g.exists[g.nextExists++];
     if (recorded.name != name)
-        ReplayFails("the program opens " + std::string(name) + " where the recording opened " +
+        ReplayFails("the program asks after " + std::string(name) + " where the recording asked after " +
                     recorded.name);
-    if (recorded.size != size)
-        ReplayFails(std::string(name) + " differs from the recorded file: " + std::to_string(size) +
-                    " bytes, recorded " + std::to_string(recorded.size));
-    if (recorded.digest != sum)
-        ReplayFails(std::string(name) + " differs from the recorded file: the same size, other bytes");
+    if (recorded.exists != exists)
+        ReplayFails(std::string(name) + " differs from the recorded file: " +
+                    (exists ? "it is there now, the recorded session found none"
+                            : "it is missing now, the recorded session found it"));
 }
 
 std::optional<bool> ReplayedSound()

@@ -1,10 +1,10 @@
 #pragma once
 // Record and replay of a whole session. With GAMEKIT_RECORD=FILE every input the program takes from
-// outside (keys, the end of input, clock readings, the character set, sound results, the files it
-// reads, its arguments) is written to FILE as it comes; with GAMEKIT_REPLAY=FILE the program takes
-// them from FILE instead and its waits take no time (or their own,
-// with GAMEKIT_REPLAY_SPEED=1). Neither set: every hook is one test of the mode.
-// Starts with the program, before the modules that read the clock or feed the console.
+// outside (keys, window events, the end of input, clock readings, the character set, sound results,
+// which files exist and the files it reads, its arguments) is written to FILE as it comes; with
+// GAMEKIT_REPLAY=FILE the program takes them from FILE instead and its waits take no time (or their own, with
+// GAMEKIT_REPLAY_SPEED=1). Neither set: every hook is one test of the mode. Starts with the program, before
+// the modules that read the clock or feed the console.
 #include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/recording.h"
 #include "gamekit/sysclock.h"
@@ -34,6 +34,10 @@ void RecordEndOfInput(std::uint64_t observation);
 void NoteObservation(std::uint64_t observation);
 // Replay: the keys recorded up to that observation and not given out yet, in their order.
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation);
+// Recording: a window event joined at that observation.
+void RecordWindow(std::uint64_t observation, Recording::WindowEvent event);
+// Replay: the window events recorded up to that observation and not given out yet, in their order.
+std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation);
 // Replay: whether the recorded end of input has come by that observation.
 bool EndOfInputBy(std::uint64_t observation);
 // Replay: whether that observation lies past what a recording cut short saw. The caller then ends
@@ -61,9 +65,13 @@ const std::vector<std::string>* ReplayedArguments();
 // Replay: the recorded character set of the terminal (true: UTF-8); nothing otherwise.
 std::optional<bool> ReplayedUtf8();
 
-// A file was opened for reading on fd under name. Recording: notes its digest. Replay: compares it
-// with the recorded one and ends the program with a line that says which file when they differ.
+// A file was opened for reading on fd under name (fd < 0: it could not be opened). Recording: notes
+// its digest. Replay: compares it with the recorded one and ends the program with a line that says
+// which file when they differ.
 void FileOpened(std::string_view name, int fd);
+// The program asked whether a file exists, and that was the answer. Recording: notes it. Replay:
+// ends the program with a line that says which file when the recorded answer differs.
+void FileExists(std::string_view name, bool exists);
 
 // Sound: in a replay, the recorded result of the next play; nothing otherwise.
 std::optional<bool> ReplayedSound();

@@ -1,10 +1,13 @@
 // Record and replay through the kit's own calls. Each session runs in a fresh process (a death test),
 // so that the session starts with the program as it does in a game.
+#include "gamekit/filesys.h"
 #include "gamekit/fio.h"
+#include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/recording.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
+#include "gamekit/platform/null_control.h"
 #include "gamekit/platform/null_terminal_control.h"
 #include "gamekit/progenv.h"
 #include "gamekit/sysclock.h"
@@ -12,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +150,7 @@ std::string ClockText()
     }
     log.Note("polls until the next key " + std::to_string(upPolls));
 
+    log.Note("exists " + std::to_string(FileSys::Exists(data.string())));
     const FIO::File f = FIO::OpenRead(data.string());
     std::string content;
     for (char c = FIO::RdChar(f); !FIO::EOF; c = FIO::RdChar(f))
@@ -215,8 +221,8 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
     struct BadCase {
         const char* name;
         std::string bytes;
-        const char* fileData;
-        const char* line; // A regular expression for standard error.
+        const char* fileData; // Null: no file; "/": a folder in its place (there, but no file to open).
+        const char* line;     // A regular expression for standard error.
     };
     const BadCase cases[] = {
         {"damaged byte", WithByte(good, good.size() / 2, static_cast<char>(good[good.size() / 2] ^ 1)),
@@ -231,10 +237,19 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
          "record 2 at byte [0-9]+: length [0-9]+ is beyond the limit"},
         {"same size, other bytes", good, "five", "data.txt differs from the recorded file: the same size"},
         {"other size", good, "fours", "data.txt differs from the recorded file: 5 bytes, recorded 4"},
+        {"file gone", good, nullptr,
+         "data.txt differs from the recorded file: it is missing now, the recorded session found it"},
+        {"folder in its place", good, "/",
+         "data.txt differs from the recorded file: it cannot be opened now, the recorded session read its 4 "
+         "bytes"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(data, c.fileData);
+        fs::remove_all(data);
+        if (c.fileData != nullptr && std::string(c.fileData) == "/")
+            fs::create_directory(data);
+        else if (c.fileData != nullptr)
+            WriteFile(data, c.fileData);
         Replay(c.bytes);
         EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
                     c.line);
@@ -350,6 +365,64 @@ TEST_F(RecordReplay, KitEndingsReplayToTheSameEndWithoutComplaint)
         EXPECT_NE(log.find("key 107\n"), std::string::npos) << log;
         EXPECT_EQ(ReadFile(replayedLog), log);
     }
+    // The failed open is part of the recording: a file there now makes another session.
+    WriteFile(missing, "now");
+    EXPECT_EXIT(EndedByTheKit(folder / "present.log", missing, true), testing::ExitedWithCode(1),
+                "missing.txt differs from the recorded file: it opens now, the recorded session could not "
+                "open it");
+}
+
+// A window that the player may close (a close event from the window system) while the game polls
+// for keys; the game writes whether its window is still open after about 300 ms of polls.
+[[noreturn]] void PollsWhileTheWindowMayClose(const fs::path& logPath, bool closeIt)
+{
+    Log log(logPath);
+    Graph::Init(0, 0, 64, 48);
+    log.Note("open " + std::to_string(NullPlatform::WindowIsOpen()));
+    if (closeIt) {
+        Platform::WindowEvent e;
+        e.kind = Platform::WindowEvent::Kind::CloseAsked;
+        NullPlatform::InjectEvent(e);
+    }
+    // Real time, not the kit's pauses: a replay skips those.
+    for (int poll = 0; poll < 300 && NullPlatform::WindowIsOpen(); ++poll) {
+        IO::KeyPressed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The close joins the recording when the game next looks at its keys, as a key would.
+    for (int poll = 0; poll < 10; ++poll)
+        IO::KeyPressed();
+    log.Note("open " + std::to_string(NullPlatform::WindowIsOpen()));
+    std::exit(0);
+}
+
+TEST_F(RecordReplay, TheWindowClosesInTheReplayWhereThePlayerClosedItAndOnlyThere)
+{
+    Record();
+    EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "closed.log", true), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(folder / "closed.log"), "open 1\nopen 0\n");
+    const std::string closed = ReadFile(recorded);
+    const Recording::Parsed parsed = Recording::Parse(closed);
+    EXPECT_EQ(std::find(parsed.records.begin(), parsed.records.end(),
+                        Recording::Record{Recording::Window{0, Recording::WindowEvent::Close}}),
+              parsed.records.end())
+        << "a close at observation 0 would show before the game looked";
+    EXPECT_TRUE(std::any_of(parsed.records.begin(), parsed.records.end(), [](const Recording::Record& r) {
+        const auto* w = std::get_if<Recording::Window>(&r);
+        return w != nullptr && w->event == Recording::WindowEvent::Close && w->observation > 0;
+    }));
+    Replay(closed);
+    EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "closed-replay.log", false), testing::ExitedWithCode(0),
+                "");
+    EXPECT_EQ(ReadFile(folder / "closed-replay.log"), "open 1\nopen 0\n") << "the recorded close";
+
+    Record();
+    EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "open.log", false), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(folder / "open.log"), "open 1\nopen 1\n");
+    Replay(ReadFile(recorded));
+    EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "open-replay.log", true), testing::ExitedWithCode(0),
+                "");
+    EXPECT_EQ(ReadFile(folder / "open-replay.log"), "open 1\nopen 1\n") << "the watcher's close counts";
 }
 
 // Five pauses of 20 ms; the child writes how long they took.
