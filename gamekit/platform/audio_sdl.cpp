@@ -1,8 +1,8 @@
 // The sound part of the platform layer over SDL2: a WAV file read and checked by the kit, converted
 // to the device's format and queued on one output device that stays open until the program ends.
-#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/sdl_init.h"
+#include "gamekit/platform/startorder.h"
 
 #include <cerrno>
 #include <cstdlib>

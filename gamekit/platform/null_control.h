@@ -2,7 +2,7 @@
 // Test-only control of the headless platform (gamekit_platform_null): inject window events, make
 // the next start or open fail, and look at what the kit showed. Every call is thread-safe: the
 // graph server thread drives the window while the test thread inspects it.
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 #include "gamekit/platform/platform.h"
 
 #include <chrono>
@@ -47,11 +47,11 @@ bool VideoStarted();
 
 // What the window shows, one pixel per picture pixel (black where nothing was presented yet);
 // empty when no window is open.
-Kit::Picture WindowContents();
+Platform::Picture WindowContents();
 // Present calls that reached an open window since Reset.
 std::uint64_t PresentCount();
 // The rectangles of the last such call, clipped to the window.
-std::vector<Kit::Rect> LastPresentRects();
+std::vector<Platform::Rect> LastPresentRects();
 
 // Whether CanShowMessageBox answers true (false after Reset), so tests can see boxes.
 void SetMessageBoxAvailable(bool available);

@@ -1,8 +1,8 @@
 // The headless window for unit tests: no display, events come from the test, and what is presented
 // lands in a picture the test can compare with the kit's own.
-#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/startorder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +25,9 @@ struct State {
     std::chrono::milliseconds openDelay{0};
     std::uint64_t openCount = 0;
     NullPlatform::WindowInfo window;
-    Kit::Picture contents; // Empty while no window is open.
+    Picture contents; // Empty while no window is open.
     std::uint64_t presentCount = 0;
-    std::vector<Kit::Rect> lastRects;
+    std::vector<Rect> lastRects;
     std::deque<WindowEvent> events;
     bool woken = false;
     bool messageBoxAvailable = false;
@@ -81,7 +81,7 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
         return false;
     }
     g.window = {true, x, y, width, height, scale, topmost};
-    g.contents = Kit::Picture(width, height);
+    g.contents = Picture(width, height);
     ++g.openCount;
     return true;
 }
@@ -118,16 +118,16 @@ void WakeEventWait()
     g.changed.notify_all();
 }
 
-void Present(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
+void Present(const Picture& picture, std::span<const Rect> rects)
 {
     std::lock_guard hold(g.lock);
     if (!g.window.open)
         return;
     ++g.presentCount;
     g.lastRects.clear();
-    const Kit::Rect shown = Kit::Intersect(picture.Bounds(), g.contents.Bounds());
-    for (const Kit::Rect& rect : rects) {
-        const Kit::Rect r = Kit::Intersect(rect, shown);
+    const Rect shown = Intersect(picture.Bounds(), g.contents.Bounds());
+    for (const Rect& rect : rects) {
+        const Rect r = Intersect(rect, shown);
         if (r.Empty())
             continue;
         g.lastRects.push_back(r);
@@ -228,7 +228,7 @@ bool VideoStarted()
     return g.videoStarted;
 }
 
-Kit::Picture WindowContents()
+Platform::Picture WindowContents()
 {
     std::lock_guard hold(g.lock);
     return g.contents;
@@ -240,7 +240,7 @@ std::uint64_t PresentCount()
     return g.presentCount;
 }
 
-std::vector<Kit::Rect> LastPresentRects()
+std::vector<Platform::Rect> LastPresentRects()
 {
     std::lock_guard hold(g.lock);
     return g.lastRects;

@@ -1,19 +1,24 @@
 #pragma once
-// The only place where the kit meets the operating system. Two implementations are linked by choice:
-// gamekit_platform_sdl (SDL2 window, POSIX terminal) for programs, gamekit_platform_null for unit tests.
-// Window functions are called from the graph server thread only.
-#include "gamekit/internal/keyevent.h"
-#include "gamekit/internal/picture.h"
+// The one list of functions every platform implements: the only place where the kit meets the
+// machine it runs on. Each platform is a library of its own that defines all of them, and a program
+// links exactly one (the choice is made in gamekit/CMakeLists.txt): gamekit_platform_sdl (SDL2
+// window and sound, POSIX terminal) for the programs, gamekit_platform_null (headless, driven by the
+// tests) for the unit tests. A platform includes nothing of the kit: the types that cross this line
+// are its own (keyevent.h, picture.h), and the kit knows them by its own names.
+#include "gamekit/platform/keyevent.h"
+#include "gamekit/platform/picture.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
 // ---------------------------------------------------------------------------------------------------
-// Window (graph server thread only)
+// Window: one window that shows the kit's picture and reports what happens to it. Graph server thread
+// only, apart from WakeEventWait and ShowMessageBox.
 
 struct WindowEvent {
     enum class Kind : std::uint8_t {
@@ -25,7 +30,7 @@ struct WindowEvent {
         SnapshotKey, // F12: write a screenshot into the working directory.
     };
     Kind kind = Kind::Expose;
-    Kit::KeyEvent key;
+    KeyEvent key;
 };
 
 // Starts the video subsystem. On failure returns false with a short reason.
@@ -46,7 +51,7 @@ void WakeEventWait();
 
 // Copies the given rectangles of the picture (picture coordinates) to the window and shows them.
 // The caller holds the picture steady meanwhile.
-void Present(const Kit::Picture& picture, std::span<const Kit::Rect> rects);
+void Present(const Picture& picture, std::span<const Rect> rects);
 
 // Whether a message box can be shown to the player (a real display is in use).
 bool CanShowMessageBox();
@@ -54,7 +59,8 @@ bool CanShowMessageBox();
 void ShowMessageBox(const char* caption, const char* text);
 
 // ---------------------------------------------------------------------------------------------------
-// Audio (one thread at a time; the games call it from their own thread)
+// Audio: one wave file at a time on the sound device. One thread at a time; the games call it from
+// their own thread, through the kit's sound module.
 
 // Plays the WAV file at path (relative to the working directory), replacing any sound still playing.
 // async: returns at once and the sound plays on; otherwise returns once it has played. False with a
@@ -64,7 +70,8 @@ bool PlayWave(const char* path, bool async, std::string& error);
 void AudioStop();
 
 // ---------------------------------------------------------------------------------------------------
-// Terminal (standard input and output)
+// Terminal: the console's standard input and output, raw while the game runs and restored however
+// it ends.
 
 // Whether standard input is a terminal.
 bool InputIsTerminal();

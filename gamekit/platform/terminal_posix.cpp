@@ -12,8 +12,8 @@
 // Everything the signal handlers touch is written before they are installed, or is a lock-free
 // atomic; they call only write, poll, tcsetattr, tcgetpgrp, getpgrp, fcntl, sigaction,
 // pthread_sigmask and raise.
-#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/startorder.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,10 +2,10 @@
 // events, and key presses turned into console key events.
 //
 // Sections: Key translation, Picture to surface, Window
-#include "gamekit/internal/startorder.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/sdl_window.h"
+#include "gamekit/platform/startorder.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +22,6 @@
 
 namespace Platform {
 namespace {
-
-using Kit::VirtualKey;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: Key translation
@@ -218,21 +216,21 @@ std::uint32_t ControlKeyState(Uint16 mod)
 {
     std::uint32_t state = 0;
     if (mod & KMOD_SHIFT)
-        state |= Kit::SHIFT_PRESSED;
+        state |= SHIFT_PRESSED;
     if (mod & KMOD_LCTRL)
-        state |= Kit::LEFT_CTRL_PRESSED;
+        state |= LEFT_CTRL_PRESSED;
     if (mod & KMOD_RCTRL)
-        state |= Kit::RIGHT_CTRL_PRESSED;
+        state |= RIGHT_CTRL_PRESSED;
     if (mod & KMOD_LALT)
-        state |= Kit::LEFT_ALT_PRESSED;
+        state |= LEFT_ALT_PRESSED;
     if (mod & KMOD_RALT)
-        state |= Kit::RIGHT_ALT_PRESSED;
+        state |= RIGHT_ALT_PRESSED;
     if (mod & KMOD_NUM)
-        state |= Kit::NUMLOCK_ON;
+        state |= NUMLOCK_ON;
     if (mod & KMOD_CAPS)
-        state |= Kit::CAPSLOCK_ON;
+        state |= CAPSLOCK_ON;
     if (mod & KMOD_SCROLL)
-        state |= Kit::SCROLLLOCK_ON;
+        state |= SCROLLLOCK_ON;
     return state;
 }
 
@@ -443,7 +441,7 @@ bool Translate(const SDL_Event& e, WindowEvent& event)
 }
 
 // Copies the rectangles into the window surface; false when SDL refused to show them.
-bool CopyAndShow(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
+bool CopyAndShow(const Picture& picture, std::span<const Rect> rects)
 {
     // Asking each time costs nothing while the surface is valid and replaces it when it is not.
     SDL_Surface* surface = SDL_GetWindowSurface(g.window.get());
@@ -453,7 +451,7 @@ bool CopyAndShow(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
     if (mustLock && SDL_LockSurface(surface) != 0)
         return false;
     g.shownRects.clear();
-    for (const Kit::Rect& rect : rects) {
+    for (const Rect& rect : rects) {
         const SDL_Rect done = CopyToSurface(picture, rect, g.scale, *surface);
         if (done.w > 0 && done.h > 0)
             g.shownRects.push_back(done);
@@ -468,9 +466,9 @@ bool CopyAndShow(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
 
 } // namespace
 
-Kit::KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod, bool down)
+KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod, bool down)
 {
-    Kit::KeyEvent event;
+    KeyEvent event;
     event.keyDown = down;
     event.repeatCount = 1;
     event.controlKeyState = ControlKeyState(mod);
@@ -488,7 +486,7 @@ Kit::KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16
     event.scanCode = info->pcCode;
     event.virtualKey = info->virtualKey;
     if (info->enhanced)
-        event.controlKeyState |= Kit::ENHANCED_KEY;
+        event.controlKeyState |= ENHANCED_KEY;
     switch (info->charKind) {
     case CharKind::None:
         break;
@@ -518,13 +516,12 @@ Kit::KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16
     return event;
 }
 
-SDL_Rect CopyToSurface(const Kit::Picture& picture, const Kit::Rect& rect, std::int32_t scale,
-                       SDL_Surface& surface)
+SDL_Rect CopyToSurface(const Picture& picture, const Rect& rect, std::int32_t scale, SDL_Surface& surface)
 {
     scale = std::max(scale, 1);
-    const Kit::Rect shown{0, 0, std::min(picture.width, surface.w / scale),
-                          std::min(picture.height, surface.h / scale)};
-    const Kit::Rect r = Kit::Intersect(rect, shown);
+    const Rect shown{0, 0, std::min(picture.width, surface.w / scale),
+                     std::min(picture.height, surface.h / scale)};
+    const Rect r = Intersect(rect, shown);
     if (r.Empty() || surface.pixels == nullptr)
         return {0, 0, 0, 0};
     const SDL_PixelFormat& format = *surface.format;
@@ -668,7 +665,7 @@ void WakeEventWait()
         g.wakePending.store(false, std::memory_order_release);
 }
 
-void Present(const Kit::Picture& picture, std::span<const Kit::Rect> rects)
+void Present(const Picture& picture, std::span<const Rect> rects)
 {
     if (!g.window)
         return;

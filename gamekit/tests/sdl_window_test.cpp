@@ -13,11 +13,20 @@
 
 namespace {
 
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 using Platform::WindowEvent;
 
-constexpr std::uint32_t ENH = Kit::ENHANCED_KEY;
+using Platform::CAPSLOCK_ON;
+using Platform::LEFT_ALT_PRESSED;
+using Platform::LEFT_CTRL_PRESSED;
+using Platform::NUMLOCK_ON;
+using Platform::RIGHT_ALT_PRESSED;
+using Platform::RIGHT_CTRL_PRESSED;
+using Platform::SCROLLLOCK_ON;
+using Platform::SHIFT_PRESSED;
+
+constexpr std::uint32_t ENH = Platform::ENHANCED_KEY;
 
 struct KeyCase {
     const char* what;
@@ -41,10 +50,8 @@ const KeyCase KEY_CASES[] = {
     {"page down", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_NONE, 81, VirtualKey::PageDown, 0, ENH},
     {"insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, 82, VirtualKey::Insert, 0, ENH},
     {"delete", SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_NONE, 83, VirtualKey::Delete, 0, ENH},
-    {"shift+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LSHIFT, 75, VirtualKey::Left, 0,
-     ENH | Kit::SHIFT_PRESSED},
-    {"ctrl+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, 75, VirtualKey::Left, 0,
-     ENH | Kit::LEFT_CTRL_PRESSED},
+    {"shift+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LSHIFT, 75, VirtualKey::Left, 0, ENH | SHIFT_PRESSED},
+    {"ctrl+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, 75, VirtualKey::Left, 0, ENH | LEFT_CTRL_PRESSED},
     {"enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, 28, VirtualKey::Enter, 13, 0},
     {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, 28, VirtualKey::Enter, 13, ENH},
     {"escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, 1, VirtualKey::Escape, 27, 0},
@@ -52,59 +59,53 @@ const KeyCase KEY_CASES[] = {
     {"tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_NONE, 15, VirtualKey::Tab, 9, 0},
     {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, 57, VirtualKey::Space, ' ', 0},
     {"a", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 30, VirtualKey::Other, 'a', 0},
-    {"shift+a", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, 30, VirtualKey::Other, 'A', Kit::SHIFT_PRESSED},
-    {"caps a", SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, 30, VirtualKey::Other, 'A', Kit::CAPSLOCK_ON},
+    {"shift+a", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, 30, VirtualKey::Other, 'A', SHIFT_PRESSED},
+    {"caps a", SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, 30, VirtualKey::Other, 'A', CAPSLOCK_ON},
     {"caps shift+a", SDL_SCANCODE_A, SDLK_a, KMOD_CAPS | KMOD_RSHIFT, 30, VirtualKey::Other, 'a',
-     Kit::CAPSLOCK_ON | Kit::SHIFT_PRESSED},
-    {"caps 1", SDL_SCANCODE_1, SDLK_1, KMOD_CAPS, 2, VirtualKey::Other, '1', Kit::CAPSLOCK_ON},
-    {"ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, 30, VirtualKey::Other, 1, Kit::LEFT_CTRL_PRESSED},
-    {"right ctrl+z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, 44, VirtualKey::Other, 26, Kit::RIGHT_CTRL_PRESSED},
-    {"alt+x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, 45, VirtualKey::Other, 'x', Kit::LEFT_ALT_PRESSED},
-    {"shift+1", SDL_SCANCODE_1, SDLK_1, KMOD_LSHIFT, 2, VirtualKey::Other, '!', Kit::SHIFT_PRESSED},
+     CAPSLOCK_ON | SHIFT_PRESSED},
+    {"caps 1", SDL_SCANCODE_1, SDLK_1, KMOD_CAPS, 2, VirtualKey::Other, '1', CAPSLOCK_ON},
+    {"ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, 30, VirtualKey::Other, 1, LEFT_CTRL_PRESSED},
+    {"right ctrl+z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, 44, VirtualKey::Other, 26, RIGHT_CTRL_PRESSED},
+    {"alt+x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, 45, VirtualKey::Other, 'x', LEFT_ALT_PRESSED},
+    {"shift+1", SDL_SCANCODE_1, SDLK_1, KMOD_LSHIFT, 2, VirtualKey::Other, '!', SHIFT_PRESSED},
     {"0", SDL_SCANCODE_0, SDLK_0, KMOD_NONE, 11, VirtualKey::Other, '0', 0},
-    {"shift+slash", SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, 53, VirtualKey::Other, '?',
-     Kit::SHIFT_PRESSED},
+    {"shift+slash", SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, 53, VirtualKey::Other, '?', SHIFT_PRESSED},
     {"shift+quote", SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, KMOD_LSHIFT, 40, VirtualKey::Other, '"',
-     Kit::SHIFT_PRESSED},
+     SHIFT_PRESSED},
     // The letter follows the layout, the scan code the key's place.
     {"azerty a", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, 16, VirtualKey::Other, 'a', 0},
     {"latin-1 keycode", SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_NONE, 39, VirtualKey::Other, 0xF6, 0},
     {"shift+latin-1 letter", SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_LSHIFT, 39, VirtualKey::Other, 0xD6,
-     Kit::SHIFT_PRESSED},
+     SHIFT_PRESSED},
     {"caps latin-1 letter", SDL_SCANCODE_LEFTBRACKET, 0xE9, KMOD_CAPS, 26, VirtualKey::Other, 0xC9,
-     Kit::CAPSLOCK_ON},
-    {"shift+sharp s", SDL_SCANCODE_MINUS, 0xDF, KMOD_LSHIFT, 12, VirtualKey::Other, 0xDF, Kit::SHIFT_PRESSED},
+     CAPSLOCK_ON},
+    {"shift+sharp s", SDL_SCANCODE_MINUS, 0xDF, KMOD_LSHIFT, 12, VirtualKey::Other, 0xDF, SHIFT_PRESSED},
     {"ctrl+latin-1 keycode", SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_LCTRL, 39, VirtualKey::Other, 0,
-     Kit::LEFT_CTRL_PRESSED},
+     LEFT_CTRL_PRESSED},
     {"keycode beyond latin-1", SDL_SCANCODE_SEMICOLON, 0x20AC, KMOD_NONE, 39, VirtualKey::Other, ';', 0},
-    {"caps lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, 58, VirtualKey::CapsLock, 0,
-     Kit::CAPSLOCK_ON},
-    {"left shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, 42, VirtualKey::Shift, 0,
-     Kit::SHIFT_PRESSED},
-    {"right shift", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, 54, VirtualKey::Shift, 0,
-     Kit::SHIFT_PRESSED},
-    {"left ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, 29, VirtualKey::Control, 0,
-     Kit::LEFT_CTRL_PRESSED},
+    {"caps lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, 58, VirtualKey::CapsLock, 0, CAPSLOCK_ON},
+    {"left shift", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, 42, VirtualKey::Shift, 0, SHIFT_PRESSED},
+    {"right shift", SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, 54, VirtualKey::Shift, 0, SHIFT_PRESSED},
+    {"left ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, 29, VirtualKey::Control, 0, LEFT_CTRL_PRESSED},
     {"right ctrl", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, 29, VirtualKey::Control, 0,
-     ENH | Kit::RIGHT_CTRL_PRESSED},
-    {"left alt", SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, 56, VirtualKey::Alt, 0, Kit::LEFT_ALT_PRESSED},
-    {"right alt", SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, 56, VirtualKey::Alt, 0,
-     ENH | Kit::RIGHT_ALT_PRESSED},
+     ENH | RIGHT_CTRL_PRESSED},
+    {"left alt", SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, 56, VirtualKey::Alt, 0, LEFT_ALT_PRESSED},
+    {"right alt", SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT, 56, VirtualKey::Alt, 0, ENH | RIGHT_ALT_PRESSED},
     {"f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_NONE, 59, VirtualKey::F1, 0, 0},
     {"f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, 68, VirtualKey::F10, 0, 0},
     {"f11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, 87, VirtualKey::F11, 0, 0},
     {"f12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, 88, VirtualKey::F12, 0, 0},
     {"keypad 8", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, 72, VirtualKey::Up, 0, 0},
-    {"num keypad 8", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 72, VirtualKey::Other, '8', Kit::NUMLOCK_ON},
+    {"num keypad 8", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, 72, VirtualKey::Other, '8', NUMLOCK_ON},
     {"num shift keypad 8", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, 72, VirtualKey::Up, 0,
-     Kit::NUMLOCK_ON | Kit::SHIFT_PRESSED},
+     NUMLOCK_ON | SHIFT_PRESSED},
     {"keypad 5", SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_NONE, 76, VirtualKey::Keypad5, 0, 0},
     {"keypad 0", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NONE, 82, VirtualKey::Insert, 0, 0},
     {"num keypad point", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, KMOD_NUM, 83, VirtualKey::Other, '.',
-     Kit::NUMLOCK_ON},
+     NUMLOCK_ON},
     {"keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_NONE, 74, VirtualKey::Other, '-', 0},
     {"keypad divide", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, KMOD_NONE, 53, VirtualKey::Other, '/', ENH},
-    {"scroll lock on", SDL_SCANCODE_B, SDLK_b, KMOD_SCROLL, 48, VirtualKey::Other, 'b', Kit::SCROLLLOCK_ON},
+    {"scroll lock on", SDL_SCANCODE_B, SDLK_b, KMOD_SCROLL, 48, VirtualKey::Other, 'b', SCROLLLOCK_ON},
 };
 
 TEST(SdlKeys, PcScanCodesCharactersAndState)
@@ -182,7 +183,7 @@ std::uint32_t InFormat(const SDL_Surface& s, std::uint32_t colour)
 
 TEST(SdlSurface, CopiesScaledClippedInEveryFormat)
 {
-    Kit::Picture picture(21, 4); // Rows padded to 32: the stride must be used.
+    Platform::Picture picture(21, 4); // Rows padded to 32: the stride must be used.
     std::fill(picture.pixels.begin(), picture.pixels.end(), 0x00FFFFFFu);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 21; ++x) // Past x = 5 the values reach into the top byte, not a colour.
@@ -192,7 +193,7 @@ TEST(SdlSurface, CopiesScaledClippedInEveryFormat)
     const struct {
         const char* what;
         int surfaceW, surfaceH, scale;
-        Kit::Rect rect;
+        Platform::Rect rect;
         SDL_Rect expected; // Surface area written.
     } cases[] = {
         {"inside, scale 2", 10, 8, 2, {1, 1, 4, 3}, {2, 2, 6, 4}},
@@ -341,11 +342,11 @@ void OpenPresentTranslateClose()
     while (NextEvent(0)) {
     }
 
-    Kit::Picture picture(6, 4);
+    Platform::Picture picture(6, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             picture.Row(y)[x] = 0x00010203u * static_cast<std::uint32_t>(x + 6 * y + 1);
-    const Kit::Rect rects[] = {{0, 0, 2, 1}, {4, 2, 6, 4}};
+    const Platform::Rect rects[] = {{0, 0, 2, 1}, {4, 2, 6, 4}};
     Platform::Present(picture, rects);
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     ASSERT_NE(surface, nullptr);
