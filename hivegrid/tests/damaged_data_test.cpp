@@ -1,6 +1,8 @@
 // The real program with all four of its pictures damaged the same way, one run per kind of damage
 // (the runs overlap, each waits for the title animation): every run plays a whole game to its end
 // dialog and ends cleanly within the normal time, saying what the reader says about the pictures.
+#include "hivegrid_testing.h"
+
 #include "gamekit/tests/program_run.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +29,8 @@ const char* const PICTURES[] = {"titel.bmp", "bee4bis.bmp", "bee4.bmp", "bee4tri
 // a mark on the way draws the small bee.
 std::string Keys()
 {
-    std::string keys = "xb\r30"; // Past the title, beginner, the first cell, a step and a mark.
-    keys += std::string(8, '1') + std::string(8, '7');
-    for (int j = 1; j <= 9; ++j) {
-        for (int step = 1; step <= 9; ++step) {
-            keys += '\r';
-            if (step < 9)
-                keys += j % 2 == 1 ? '9' : '1';
-        }
-        keys += '3';
-    }
-    return keys + "n";
+    // Past the title, beginner, the first cell, a step and a mark.
+    return "xb\r30" + HivegridTesting::SweepBeginnerField() + "n";
 }
 
 std::string Name(const char* picture)

@@ -61,24 +61,6 @@ Picture LastSnapshot(const GameRun& run)
     return p;
 }
 
-// To (1, 1) from anywhere, then ENTER on every cell of the beginner field, row by row: one of them
-// is a bee, so the game ends stung; what is left of the sweep goes to the end dialog.
-std::string SweepBeginnerField()
-{
-    std::string keys(8, '1');
-    keys += std::string(8, '7');
-    for (int j = 1; j <= 9; ++j) {
-        const char along = j % 2 == 1 ? '9' : '1';
-        for (int step = 1; step <= 9; ++step) {
-            keys += '\r';
-            if (step < 9)
-                keys += along;
-        }
-        keys += '3';
-    }
-    return keys;
-}
-
 TEST(EndToEnd, TitleLevelGameAndNoMoreGames)
 {
     // Any key for the title, a rejected level key, the beginner level, the first ENTER, moves and a

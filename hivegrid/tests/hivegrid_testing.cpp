@@ -115,6 +115,22 @@ std::vector<Cell> Uncovered()
     return cells;
 }
 
+std::string SweepBeginnerField()
+{
+    std::string keys(8, '1');
+    keys += std::string(8, '7');
+    for (int j = 1; j <= 9; ++j) {
+        const char along = j % 2 == 1 ? '9' : '1';
+        for (int step = 1; step <= 9; ++step) {
+            keys += '\r';
+            if (step < 9)
+                keys += along;
+        }
+        keys += '3';
+    }
+    return keys;
+}
+
 bool ReadPng(const std::filesystem::path& path, Kit::Picture& out)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);

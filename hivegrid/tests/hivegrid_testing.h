@@ -65,6 +65,11 @@ void Push(std::string_view keys); // '\r' is ENTER.
 // Cells currently uncovered.
 std::vector<Cell> Uncovered();
 
+// The keys of a run of the real program: to (1, 1) from anywhere, then ENTER on every cell of the
+// beginner field, row by row. One of them is a bee, so the game ends stung; what is left of the
+// sweep goes to the end dialog.
+std::string SweepBeginnerField();
+
 // Compares the picture with tests/golden/NAME.png exactly; GAMEKIT_UPDATE_GOLDEN=1 writes it instead.
 void ExpectGolden(const Kit::Picture& picture, std::string_view name);
 // Reads an 8-bit RGB or RGBA PNG into a picture; false if it cannot.

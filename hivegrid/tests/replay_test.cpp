@@ -8,6 +8,8 @@
 //     GAMEKIT_RECORD_AGAIN=1 hivegrid/tests/hivegrid_tests --gtest_filter='Replay.*'
 // in the build folder: it plays the session with piped keys and replaces beginner.rec, beginner.txt
 // (the console text), beginner.png (the last picture) and beginner.seconds; commit the four.
+#include "hivegrid_testing.h"
+
 #include "gamekit/tests/program_run.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +27,6 @@ namespace fs = std::filesystem;
 using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
-// To (1, 1), then ENTER on every cell of the beginner field, row by row, until a bee stings.
-std::string SweepBeginnerField()
-{
-    std::string keys(8, '1');
-    keys += std::string(8, '7');
-    for (int j = 1; j <= 9; ++j) {
-        const char along = j % 2 == 1 ? '9' : '1';
-        for (int step = 1; step <= 9; ++step) {
-            keys += '\r';
-            if (step < 9)
-                keys += along;
-        }
-        keys += '3';
-    }
-    return keys;
-}
-
 TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
 {
     const fs::path kept = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "tests" / "sessions" / "beginner";
@@ -49,9 +34,9 @@ TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
     fs::remove_all(shots);
     fs::create_directories(GAMEKIT_HIVEGRID_RUN_DIR);
     const bool again = std::getenv("GAMEKIT_RECORD_AGAIN") != nullptr;
-    const ProgramRun::Session s =
-        ProgramRun::ReplayKept(GAMEKIT_HIVEGRID_PROGRAM, GAMEKIT_HIVEGRID_RUN_DIR, kept,
-                               "xqb\r" + SweepBeginnerField() + "n", again, shots / "replayed", 60s);
+    const ProgramRun::Session s = ProgramRun::ReplayKept(
+        GAMEKIT_HIVEGRID_PROGRAM, GAMEKIT_HIVEGRID_RUN_DIR, kept,
+        "xqb\r" + HivegridTesting::SweepBeginnerField() + "n", again, shots / "replayed", 60s);
     ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
     ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
 
