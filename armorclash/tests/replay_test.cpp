@@ -14,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
 TEST(Replay, ABattleReplaysToTheSameTextAndPicture)
@@ -23,17 +22,9 @@ TEST(Replay, ABattleReplaysToTheSameTextAndPicture)
     fs::remove_all(folder);
     const ProgramRun::Session s = ProgramRun::RecordAndReplay(
         ARMORCLASH_PROGRAM, folder, "Pim\n8888 9 q", [](const fs::path&) {}, 60s);
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_NE(s.recorded.output.find("To Exit the Window, press Q"), std::string::npos) << s.recorded.output;
-    EXPECT_EQ(s.replayed.output, s.recorded.output);
-    const std::string picture = ReadFile(s.recordedFolder / "snapshot-001.png");
-    EXPECT_FALSE(picture.empty());
-    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
-        << "the replay ends on another picture";
-    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
-    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
     fs::remove_all(folder);
 }
 

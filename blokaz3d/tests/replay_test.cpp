@@ -35,20 +35,12 @@ TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
     // Past the intro, the game quit, a name for the table, and out of the outro.
     const ProgramRun::Session s =
         ProgramRun::RecordAndReplay(BLOKAZ3D_PROGRAM, folder, " qPim\r\x1b", prepare, 60s);
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
 
-    EXPECT_EQ(s.replayed.output, s.recorded.output);
     const std::string table = ReadFile(s.recordedFolder / "highscore.dat");
     ASSERT_EQ(table.size(), HighScore::FILE_SIZE);
     EXPECT_EQ(table.substr(0, 4), "Pim_") << "the name entered the table";
     EXPECT_TRUE(table == ReadFile(s.replayedFolder / "highscore.dat")) << "the replay saves another table";
-    const std::string picture = ReadFile(s.recordedFolder / "snapshot-001.png");
-    EXPECT_FALSE(picture.empty());
-    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
-        << "the replay ends on another picture";
-    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
-    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
     fs::remove_all(folder);
 }
 

@@ -1,5 +1,7 @@
 #include "gamekit/tests/program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -118,6 +120,7 @@ Session RecordAndReplay(const std::string& program, const std::filesystem::path&
         std::filesystem::create_directories(f);
         prepare(f);
     }
+    s.recordedPicture = s.recordedFolder / "snapshot-001.png";
     s.recorded = Finish(
         Start(program, s.recordedFolder, keys, s.recordedFolder, {"GAMEKIT_RECORD=" + recording}), limit);
     s.replayed = Finish(
@@ -134,13 +137,14 @@ Session ReplayKept(const std::string& program, const std::filesystem::path& fold
     s.recordedFolder = replayed.parent_path() / "recorded";
     s.replayedFolder = replayed;
     const auto withExtension = [&](const char* e) { return fs::path(kept.string() + e); };
+    s.recordedPicture = withExtension(".png");
     if (again) {
         fs::create_directories(s.recordedFolder);
         s.recorded = Finish(Start(program, folder, keys, s.recordedFolder,
                                   {"GAMEKIT_RECORD=" + withExtension(".rec").string()}),
                             limit);
         WriteFile(withExtension(".txt"), s.recorded.output);
-        WriteFile(withExtension(".png"), ReadFile(s.recordedFolder / "snapshot-001.png"));
+        WriteFile(s.recordedPicture, ReadFile(s.recordedFolder / "snapshot-001.png"));
         WriteFile(withExtension(".seconds"), std::to_string(s.recorded.seconds) + "\n");
     } else {
         s.recorded.ended = true;
@@ -153,6 +157,19 @@ Session ReplayKept(const std::string& program, const std::filesystem::path& fold
         Start(program, folder, "", s.replayedFolder, {"GAMEKIT_REPLAY=" + withExtension(".rec").string()}),
         limit);
     return s;
+}
+
+void ExpectReplayedAlike(const Session& s)
+{
+    ASSERT_TRUE(EndedCleanly(s.recorded)) << s.recorded.output;
+    ASSERT_TRUE(EndedCleanly(s.replayed)) << s.replayed.output;
+    EXPECT_EQ(s.replayed.output, s.recorded.output);
+    const std::string picture = ReadFile(s.recordedPicture);
+    EXPECT_FALSE(picture.empty()) << s.recordedPicture;
+    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
+        << "the replay ends on another picture";
+    testing::Test::RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
+    testing::Test::RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
 }
 
 } // namespace ProgramRun

@@ -40,6 +40,7 @@ bool EndedCleanly(const Result& r);
 struct Session {
     Result recorded, replayed;
     std::filesystem::path recordedFolder, replayedFolder;
+    std::filesystem::path recordedPicture; // The recorded run's last picture.
 };
 Session RecordAndReplay(const std::string& program, const std::filesystem::path& folder,
                         const std::string& keys,
@@ -53,6 +54,13 @@ Session RecordAndReplay(const std::string& program, const std::filesystem::path&
 Session ReplayKept(const std::string& program, const std::filesystem::path& folder,
                    const std::filesystem::path& kept, const std::string& keys, bool again,
                    const std::filesystem::path& replayed, std::chrono::seconds limit);
+
+// The end checks of every replay test, as test assertions: both runs ended cleanly (a fatal failure
+// otherwise, with the run's output), the replay wrote the recorded run's console text and ended on
+// its last picture, which is not empty; the two runs' times are recorded as the test's properties
+// recorded_seconds and replay_seconds. Call it under ASSERT_NO_FATAL_FAILURE, so that a test stops
+// where the runs did not end.
+void ExpectReplayedAlike(const Session& s);
 
 // A file's bytes (empty when it cannot be read), and a file made of bytes.
 std::string ReadFile(const std::filesystem::path& path);

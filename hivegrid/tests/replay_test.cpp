@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
 TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
@@ -37,17 +36,9 @@ TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
     const ProgramRun::Session s = ProgramRun::ReplayKept(
         GAMEKIT_HIVEGRID_PROGRAM, GAMEKIT_HIVEGRID_RUN_DIR, kept,
         "xqb\r" + HivegridTesting::SweepBeginnerField() + "n", again, shots / "replayed", 60s);
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_EQ(s.recorded.output, std::string(1 + 30, '\n') + "boe") << "every picture was found";
-    EXPECT_EQ(s.replayed.output, s.recorded.output);
-    const std::string picture = ReadFile(fs::path(kept.string() + ".png"));
-    EXPECT_FALSE(picture.empty());
-    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
-        << "the replay ends on another picture";
-    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
-    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
     fs::remove_all(shots);
 }
 

@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
 TEST(Replay, AKeptMissionReplaysToItsTextAndPicture)
@@ -38,17 +37,9 @@ TEST(Replay, AKeptMissionReplaysToItsTextAndPicture)
     const bool again = std::getenv("GAMEKIT_RECORD_AGAIN") != nullptr;
     const ProgramRun::Session s =
         ProgramRun::ReplayKept(SKYRAID_PROGRAM, dir / "game", kept, "xeqq", again, dir / "replayed", 60s);
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.recorded)) << s.recorded.output;
-    ASSERT_TRUE(ProgramRun::EndedCleanly(s.replayed)) << s.replayed.output;
+    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_EQ(s.recorded.output, "\n ");
-    EXPECT_EQ(s.replayed.output, s.recorded.output);
-    const std::string picture = ReadFile(fs::path(kept.string() + ".png"));
-    EXPECT_FALSE(picture.empty());
-    EXPECT_TRUE(picture == ReadFile(s.replayedFolder / "snapshot-001.png"))
-        << "the replay ends on another picture";
-    RecordProperty("recorded_seconds", std::to_string(s.recorded.seconds));
-    RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
     fs::remove_all(dir);
 }
 
