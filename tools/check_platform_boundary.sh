@@ -29,7 +29,7 @@ fi
 # A platform file may name the kit's tree only as gamekit/platform/, and never climb out of it.
 report "the platform includes the kit" < <(
     grep -rnIE "${include}(gamekit/|[^\">]*\.\./)" gamekit/platform |
-        grep -vE "^[^:]+:[0-9]+:[[:space:]]*${directive}gamekit/platform/[A-Za-z0-9_]+\.h[\">]" || true)
+        grep -vE "^[^:]+:[0-9]+:[[:space:]]*${directive}gamekit/platform/([A-Za-z0-9_]+/)*[A-Za-z0-9_]+\.h[\">]" || true)
 
 existing=()
 for game in "${games[@]}"; do

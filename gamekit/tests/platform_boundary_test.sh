@@ -12,7 +12,8 @@ clean_tree() {
     mkdir -p "$1/gamekit/platform" "$1/gamekit/internal" "$1/skyraid/tests" "$1/skyraid/data"
     printf '#pragma once\n#include "gamekit/platform/keyevent.h"\n#include <SDL.h>\n#include <vector>\n' \
         >"$1/gamekit/platform/platform.h"
-    printf '#include "gamekit/platform/platform.h"\n  #  include <cstdint>\n' >"$1/gamekit/platform/window_web.cpp"
+    printf '#include "gamekit/platform/platform.h"\n#include "gamekit/platform/web/canvas.h"\n  #  include <cstdint>\n' \
+        >"$1/gamekit/platform/window_web.cpp"
     printf '#include "gamekit/platform/keyevent.h"\n' >"$1/gamekit/internal/keyevent.h"
     printf '#include "StandardSound.h"\n#include "gamekit/sound.h"\n#include "gamekit/io.h"\n' \
         >"$1/skyraid/StandardSound.cpp"
@@ -29,11 +30,11 @@ fi
 
 # file | the line added at its end | the report expected
 cases=(
-    'gamekit/platform/window_web.cpp|#include "gamekit/internal/picture.h"|gamekit/platform/window_web.cpp:3: the platform includes the kit'
+    'gamekit/platform/window_web.cpp|#include "gamekit/internal/picture.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
     'gamekit/platform/platform.h|# include <gamekit/internal/startorder.h>|gamekit/platform/platform.h:5: the platform includes the kit'
-    'gamekit/platform/window_web.cpp|#include "../internal/keyevent.h"|gamekit/platform/window_web.cpp:3: the platform includes the kit'
-    'gamekit/platform/window_web.cpp|#include "gamekit/graph.h"|gamekit/platform/window_web.cpp:3: the platform includes the kit'
-    'gamekit/platform/window_web.cpp|#include "gamekit/platform/../internal/console.h"|gamekit/platform/window_web.cpp:3: the platform includes the kit'
+    'gamekit/platform/window_web.cpp|#include "../internal/keyevent.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
+    'gamekit/platform/window_web.cpp|#include "gamekit/graph.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
+    'gamekit/platform/window_web.cpp|#include "gamekit/platform/../internal/console.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
     'skyraid/StandardSound.cpp|#include "gamekit/platform/platform.h"|skyraid/StandardSound.cpp:4: a game includes the platform layer'
     'skyraid/sound/Mixer.h|#include <gamekit/platform/null_audio_control.h>|skyraid/sound/Mixer.h:1: a game includes the platform layer'
 )
