@@ -37,7 +37,6 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Graph {
@@ -439,7 +438,7 @@ void DrawerMain()
     pthread_setname_np(pthread_self(), "kit-drawing"); // For top, gdb and the benchmarks.
     // Above normal priority so that queued drawing keeps up with the game; only allowed where the
     // player may raise priorities, and harmless to miss.
-    const int tid = static_cast<int>(syscall(SYS_gettid));
+    const int tid = static_cast<int>(gettid());
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
     if (errno == 0)

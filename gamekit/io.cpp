@@ -138,6 +138,17 @@ void EnsureStarted()
     (void)started;
 }
 
+// The start body runs as the program starts, before the game's first line: keys typed during an
+// intro are queued unechoed, not shown by a terminal still in line mode. A program asked for its
+// usage answers it and ends; its terminal stays untouched.
+#ifdef __EMSCRIPTEN__
+// Wasm runs no constructor with the program's arguments. In a page the console is the page's own
+// terminal widget, with nothing to leave untouched, so it starts whatever the program was asked.
+GAMEKIT_START_ORDER void StartWithTheProgram()
+{
+    EnsureStarted();
+}
+#else
 bool AsksForHelp(int argc, char** argv)
 {
     for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
@@ -146,14 +157,12 @@ bool AsksForHelp(int argc, char** argv)
     return false;
 }
 
-// The start body runs as the program starts, before the game's first line: keys typed during an
-// intro are queued unechoed, not shown by a terminal still in line mode. A program asked for its
-// usage answers it and ends; its terminal stays untouched.
 GAMEKIT_START_ORDER void StartWithTheProgram(int argc, char** argv, char**)
 {
     if (!AsksForHelp(argc, argv))
         EnsureStarted();
 }
+#endif
 
 void BeginWrite()
 {
@@ -311,7 +320,8 @@ std::size_t EditLine(std::span<char> buffer)
     if (Prompt && g.atLineStart)
         Emit("?");
     Flush();
-    const bool echo = Platform::InputIsTerminal();
+    // A replay echoes what the recorded terminal showed, so that its text is the same.
+    const bool echo = Session::ReplayedInputIsTerminal().value_or(Platform::InputIsTerminal());
     std::size_t length = 0;
     bool typed = false;
     for (;;) {

@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <linux/futex.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <cmath>
+#include <emscripten/threading.h>
+#else
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 
 namespace Kit {
 namespace {
@@ -27,6 +32,19 @@ inline void CpuRelax()
 #endif
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the kit's threads are wasm threads, which wait on the shared memory's own futex.
+long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec* timeout)
+{
+    const double ms = timeout == nullptr ? INFINITY : timeout->tv_sec * 1e3 + timeout->tv_nsec / 1e6;
+    return emscripten_futex_wait(reinterpret_cast<std::uint32_t*>(word), expected, ms);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>* word)
+{
+    emscripten_futex_wake(reinterpret_cast<std::uint32_t*>(word), INT_MAX);
+}
+#else
 long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec* timeout)
 {
     return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, timeout,
@@ -38,6 +56,7 @@ void FutexWakeAll(std::atomic<std::uint32_t>* word)
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
             0);
 }
+#endif
 
 std::int64_t NowNs()
 {

@@ -3,7 +3,10 @@
 #include "gamekit/internal/snapshot_testing.h"
 #include "gamekit/internal/startorder.h"
 
+// The web build has no libpng; its page saves the canvas itself, so WritePng only says why not.
+#ifndef GAMEKIT_NO_LIBPNG
 #include <png.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -217,6 +220,11 @@ bool WritePng(const Kit::Picture& picture, const std::string& path, std::string*
     if (picture.stride < picture.width ||
         picture.pixels.size() < static_cast<std::size_t>(picture.stride) * height)
         return fail("the picture's buffer is smaller than its size");
+#ifdef GAMEKIT_NO_LIBPNG
+    (void)path;
+    (void)width;
+    return fail("this build writes no PNG files");
+#else
 
     std::vector<png_byte> rgb(width * height * 3);
     png_byte* out = rgb.data();
@@ -257,6 +265,7 @@ bool WritePng(const Kit::Picture& picture, const std::string& path, std::string*
         return fail(why);
     }
     return true;
+#endif
 }
 
 void StartWatching(bool (*grab)(Kit::Picture& out))
