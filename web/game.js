@@ -1,0 +1,351 @@
+// One game's page: the canvas the kit draws into, the terminal widget that is its console, the sound,
+// the game's own folder kept in the browser's storage, and the end of the game.
+//
+// The game runs on wasm threads (its own, the graph server's, the drawing thread, the key reader);
+// this file runs on the page's thread, which they reach only through the calls in Module.page. Those
+// calls return at once: nothing here ever waits for the game.
+'use strict';
+
+(function () {
+  const GAME = document.body.dataset.game;
+  const PLAY = '/play';      // The games' folders, kept in the browser's storage (IndexedDB).
+  const DATA = '/data';      // The game's data files as built in, copied into PLAY at every start.
+  const HIGH_SCORES = 'highscore.dat';
+  const SAVE_EVERY_MS = 2000;
+
+  const status = document.getElementById('status');
+  const canvas = document.getElementById('picture');
+  const consoleBox = document.getElementById('console');
+
+  function say(text, kind) {
+    status.textContent = text;
+    status.className = kind || '';
+  }
+
+  function offerRestart(text, kind) {
+    say(text, kind);
+    const again = document.createElement('button');
+    again.textContent = 'Start again';
+    again.addEventListener('click', () => location.reload());
+    status.appendChild(again);
+    again.focus();
+  }
+
+  // What the build needs of the browser; null when all is there, else the one sentence to show.
+  function missingSupport() {
+    if (!window.crossOriginIsolated)
+      return 'This game cannot run here: the page is not cross-origin isolated, which its threads ' +
+             'need (serve the folder with tools/web.sh serve).';
+    let threads = false;
+    try {
+      threads = typeof SharedArrayBuffer === 'function' && typeof WebAssembly === 'object' &&
+                new WebAssembly.Memory({initial: 1, maximum: 1, shared: true}).buffer instanceof SharedArrayBuffer;
+    } catch (e) {
+      threads = false;
+    }
+    if (!threads)
+      return 'This game cannot run here: the browser lacks SharedArrayBuffer or WebAssembly threads.';
+    return null;
+  }
+
+  const unsupported = missingSupport();
+  if (unsupported) {
+    say(unsupported, 'failed');
+    status.id = 'unsupported';
+    return;
+  }
+
+  // ------------------------------------------------------------------------------------------------
+  // The console: an 80-column terminal widget. Its keys arrive as the bytes a terminal sends.
+
+  const term = new Terminal({cols: 80, rows: 25, convertEol: true, cursorBlink: true, scrollback: 1000,
+                             fontFamily: 'monospace', fontSize: 15});
+  term.open(consoleBox);
+  const encoder = new TextEncoder();
+  let gameRunning = false;
+  const typedBeforeStart = [];
+
+  function type(text) {
+    const bytes = encoder.encode(text);
+    if (bytes.length === 0)
+      return;
+    if (!gameRunning) {
+      typedBeforeStart.push(bytes);
+      return;
+    }
+    const at = Module._malloc(bytes.length);
+    Module.HEAPU8.set(bytes, at);
+    Module._gamekit_web_type(at, bytes.length);
+    Module._free(at);
+  }
+  term.onData(type);
+
+  // ------------------------------------------------------------------------------------------------
+  // Keys typed into the canvas, encoded as the terminal widget encodes them.
+
+  const CSI_LETTER = {ArrowUp: 'A', ArrowDown: 'B', ArrowRight: 'C', ArrowLeft: 'D', Home: 'H', End: 'F',
+                      F1: 'P', F2: 'Q', F3: 'R', F4: 'S'};
+  const CSI_NUMBER = {Insert: 2, Delete: 3, PageUp: 5, PageDown: 6, F5: 15, F6: 17, F7: 18, F8: 19, F9: 20,
+                      F10: 21, F11: 23, F12: 24};
+  const CTRL_SYMBOL = {'@': 0, ' ': 0, '[': 27, '\\': 28, ']': 29, '^': 30, '_': 31, '?': 127};
+
+  function keyBytes(e) {
+    const modifiers = (e.shiftKey ? 1 : 0) + (e.altKey ? 2 : 0) + (e.ctrlKey ? 4 : 0);
+    if (e.key in CSI_LETTER) {
+      const letter = CSI_LETTER[e.key];
+      if (modifiers !== 0)
+        return '\x1b[1;' + (modifiers + 1) + letter;
+      return (e.key.startsWith('F') ? '\x1bO' : '\x1b[') + letter;
+    }
+    if (e.key in CSI_NUMBER)
+      return '\x1b[' + CSI_NUMBER[e.key] + (modifiers !== 0 ? ';' + (modifiers + 1) : '') + '~';
+    const alt = e.altKey ? '\x1b' : '';
+    switch (e.key) {
+      case 'Enter': return alt + '\r';
+      case 'Escape': return alt + '\x1b';
+      case 'Backspace': return alt + (e.ctrlKey ? '\x08' : '\x7f');
+      case 'Tab': return e.shiftKey ? '\x1b[Z' : alt + '\t';
+    }
+    if (e.key.length !== 1 && !(e.key.length === 2 && e.key.codePointAt(0) > 0xFFFF))
+      return null; // A modifier alone, or a key the terminal does not send.
+    if (e.metaKey)
+      return null;
+    if (e.ctrlKey) {
+      const c = e.key.toLowerCase();
+      if (c >= 'a' && c <= 'z')
+        return alt + String.fromCharCode(c.charCodeAt(0) - 96);
+      if (e.key in CTRL_SYMBOL)
+        return alt + String.fromCharCode(CTRL_SYMBOL[e.key]);
+      if (e.key >= '2' && e.key <= '8')
+        return alt + String.fromCharCode([0, 27, 28, 29, 30, 31, 127][e.key.charCodeAt(0) - 50]);
+      return null;
+    }
+    return alt + e.key;
+  }
+
+  canvas.addEventListener('keydown', (e) => {
+    const bytes = keyBytes(e);
+    if (bytes === null)
+      return;
+    e.preventDefault();
+    type(bytes);
+  });
+  canvas.addEventListener('pointerdown', () => canvas.focus());
+
+  // ------------------------------------------------------------------------------------------------
+  // The window: the canvas at the picture's exact size, zoomed by a whole number to fit.
+
+  const picture = canvas.getContext('2d', {alpha: false});
+  canvas.addEventListener('contextrestored', () => {
+    if (gameRunning)
+      Module._gamekit_web_expose();
+  });
+
+  function fitCanvas() {
+    if (canvas.hidden)
+      return;
+    const width = canvas.width;
+    const height = canvas.height;
+    const roomX = document.documentElement.clientWidth - 24;
+    const roomY = window.innerHeight - canvas.getBoundingClientRect().top + window.scrollY - 12;
+    const zoom = Math.max(1, Math.min(Math.floor(roomX / width), Math.floor(roomY / height)));
+    canvas.style.width = width * zoom + 'px';
+    canvas.style.height = height * zoom + 'px';
+  }
+  window.addEventListener('resize', fitCanvas);
+
+  // ------------------------------------------------------------------------------------------------
+  // Sound: the samples of one wave file at a time. Audio starts with the first key or click.
+
+  const AudioContextType = window.AudioContext || window.webkitAudioContext;
+  const audio = AudioContextType ? new AudioContextType() : null;
+  let playing = null;
+
+  function startAudio() {
+    if (audio && audio.state === 'suspended')
+      audio.resume();
+  }
+  window.addEventListener('keydown', startAudio, true);
+  window.addEventListener('pointerdown', startAudio, true);
+
+  function stopSound() {
+    if (playing) {
+      playing.onended = null;
+      try {
+        playing.stop();
+      } catch (e) { /* it had ended */ }
+      playing = null;
+    }
+  }
+
+  function playSound(bytes, channels, rate, bits) {
+    if (!audio)
+      return false;
+    const frameBytes = channels * bits / 8;
+    const frames = Math.floor(bytes.length / frameBytes);
+    let buffer;
+    try {
+      buffer = audio.createBuffer(channels, frames, rate);
+    } catch (e) {
+      return false;
+    }
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    for (let c = 0; c < channels; ++c) {
+      const out = buffer.getChannelData(c);
+      for (let i = 0; i < frames; ++i) {
+        const at = i * frameBytes + c * bits / 8;
+        out[i] = bits === 8 ? (view.getUint8(at) - 128) / 128 : view.getInt16(at, true) / 32768;
+      }
+    }
+    stopSound();
+    playing = audio.createBufferSource();
+    playing.buffer = buffer;
+    playing.connect(audio.destination);
+    playing.start();
+    return true;
+  }
+
+  // ------------------------------------------------------------------------------------------------
+  // The game's folder: kept in the browser's storage, filled with the data files before every start
+  // (never over the high scores), saved while the game runs and when it ends.
+
+  let saving = false;
+  let saveAgain = false;
+
+  function save(then) {
+    if (saving) {
+      saveAgain = true;
+      if (then)
+        setTimeout(() => save(then), 50);
+      return;
+    }
+    saving = true;
+    Module.FS.syncfs(false, (error) => {
+      saving = false;
+      if (error)
+        console.warn('the game folder could not be saved:', error);
+      if (saveAgain) {
+        saveAgain = false;
+        save();
+      }
+      if (then)
+        then();
+    });
+  }
+
+  function copyTree(from, to) {
+    const FS = Module.FS;
+    if (!FS.analyzePath(to).exists)
+      FS.mkdir(to);
+    for (const name of FS.readdir(from)) {
+      if (name === '.' || name === '..' || name === HIGH_SCORES)
+        continue;
+      const source = from + '/' + name;
+      const target = to + '/' + name;
+      if (FS.isDir(FS.stat(source).mode))
+        copyTree(source, target);
+      else
+        FS.writeFile(target, FS.readFile(source));
+    }
+  }
+
+  function mountPlayFolder() {
+    const FS = Module.FS;
+    FS.mkdir(PLAY);
+    FS.mount(FS.filesystems.IDBFS, {}, PLAY);
+    Module.addRunDependency('play-folder');
+    FS.syncfs(true, (error) => {
+      if (error)
+        console.warn('the game folder could not be read back:', error);
+      Module.removeRunDependency('play-folder');
+    });
+  }
+
+  function enterPlayFolder() {
+    const FS = Module.FS;
+    if (FS.analyzePath(DATA).exists)
+      copyTree(DATA, PLAY);
+    const folder = PLAY + '/' + GAME;
+    if (!FS.analyzePath(folder).exists)
+      FS.mkdir(folder);
+    FS.chdir(folder);
+  }
+
+  // ------------------------------------------------------------------------------------------------
+  // The game.
+
+  function gameEnded(text, kind) {
+    gameRunning = false;
+    stopSound();
+    canvas.blur();
+    save(() => offerRestart(text, kind));
+  }
+
+  const startedAt = performance.now();
+  const args = new URLSearchParams(location.search).getAll('arg');
+
+  window.Module = {
+    arguments: args,
+    preRun: [mountPlayFolder],
+    onRuntimeInitialized: () => {
+      enterPlayFolder();
+      gameRunning = true;
+      say(GAME + ' is running: type into its picture or its console.');
+      for (const bytes of typedBeforeStart.splice(0))
+        type(new TextDecoder().decode(bytes));
+      setInterval(() => { if (gameRunning) save(); }, SAVE_EVERY_MS);
+    },
+    print: (text) => term.write(text + '\n'),
+    printErr: (text) => term.write(text + '\n'),
+    onExit: (code) => gameEnded(GAME + ' has ended' + (code !== 0 ? ' (exit status ' + code + ').' : '.'),
+                                'ended'),
+    onAbort: (what) => gameEnded(GAME + ' stopped on an error: ' + what, 'failed'),
+    // The calls the kit's threads make on this thread.
+    page: {
+      hasCanvas: () => true,
+      openWindow: (width, height) => {
+        canvas.width = width;
+        canvas.height = height;
+        picture.fillStyle = '#000';
+        picture.fillRect(0, 0, width, height);
+        canvas.hidden = false;
+        fitCanvas();
+        canvas.focus();
+      },
+      closeWindow: () => {
+        canvas.hidden = true;
+        term.focus();
+      },
+      present: (heap32, pixelsAt, stride, rectsAt, count) => {
+        for (let i = 0; i < count; ++i) {
+          const r = rectsAt + 4 * i;
+          const left = heap32[r], top = heap32[r + 1], width = heap32[r + 2], height = heap32[r + 3];
+          const image = picture.createImageData(width, height);
+          const out = new Uint32Array(image.data.buffer);
+          let o = 0;
+          for (let y = 0; y < height; ++y) {
+            let p = pixelsAt + (top + y) * stride + left;
+            for (let x = 0; x < width; ++x, ++p) {
+              // 0x00RRGGBB to the canvas's bytes R, G, B, A.
+              const v = heap32[p];
+              out[o++] = 0xFF000000 | (v & 0xFF) << 16 | (v & 0xFF00) | (v >>> 16) & 0xFF;
+            }
+          }
+          picture.putImageData(image, left, top);
+        }
+        if (!window.gamekitFirstPictureMs)
+          window.gamekitFirstPictureMs = performance.now() - startedAt;
+      },
+      write: (bytes) => term.write(bytes),
+      playSound: playSound,
+      stopSound: stopSound,
+      showMessage: (caption, text) => term.write('\r\n[' + (caption || 'message') + '] ' + text + '\r\n'),
+    },
+  };
+
+  const script = document.createElement('script');
+  script.src = GAME + '.js';
+  script.onerror = () => say('The game ' + GAME + ' is not built: run tools/web.sh build.', 'failed');
+  document.body.appendChild(script);
+  term.focus();
+})();
