@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -149,25 +150,27 @@ std::string Describe(const termios& t)
     return text.str();
 }
 
+// The probe on a pseudo-terminal of its own (the fixture below skips a test on a machine without
+// them, so a terminal that cannot be opened here is a failure).
 class ProbeSession {
 public:
-    // False (with the reason in skip) when this machine has no pseudo-terminals.
-    bool Open(std::string& skip)
+    ProbeSession()
     {
         if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
-            skip = std::string("no pseudo-terminal: ") + std::strerror(errno);
-            return false;
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return;
         }
         fcntl(master, F_SETFD, FD_CLOEXEC);
         before = Settings();
         flagsBefore = Flags();
-        return true;
     }
 
     // Starts the probe and waits for its "ready" (or, with ready empty, for nothing); false (with a
     // failure recorded) when it did not come.
     bool Start(const ProbeOptions& options = {}, std::string_view ready = "ready")
     {
+        if (master < 0)
+            return false;
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -331,6 +334,24 @@ void ExpectRestored(const ProbeSession& session)
     EXPECT_EQ(session.Flags(), session.flagsBefore);
 }
 
+// Starts the probe, checks it is running in raw mode, ends it by end (keys typed, a signal sent) and
+// checks the terminal is restored. Its last wait status, or none (with a failure recorded) when it
+// did not start or did not end.
+std::optional<int> EndedFromRawMode(ProbeSession& session, const std::function<void()>& end)
+{
+    if (!session.Start())
+        return std::nullopt;
+    ExpectRunning(session);
+    end();
+    const std::optional<int> status = session.NextStatus(WAIT_MS);
+    if (!status) {
+        ADD_FAILURE() << "the probe did not end";
+        return std::nullopt;
+    }
+    ExpectRestored(session);
+    return status;
+}
+
 struct EndingCase {
     const char* name;
     std::string_view keys;
@@ -360,26 +381,30 @@ bool IsCrash(int signal)
     return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
 }
 
-TEST(Terminal, RestoredHoweverTheProgramEnds)
+// Every test runs the probe on pseudo-terminals: a machine without them skips it.
+class Terminal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        int master = -1;
+        int terminal = -1;
+        if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+        close(master);
+        close(terminal);
+    }
+};
+
+TEST_F(Terminal, RestoredHoweverTheProgramEnds)
 {
     for (const EndingCase& c : ENDINGS) {
         SCOPED_TRACE(c.name);
         if (SANITIZED && c.undefined)
             continue;
         ProbeSession session;
-        std::string skip;
-        if (!session.Open(skip))
-            GTEST_SKIP() << skip;
-        if (!session.Start())
+        const std::optional<int> status = EndedFromRawMode(session, [&] { session.Type(c.keys); });
+        if (!status)
             continue;
-        ExpectRunning(session);
-        session.Type(c.keys);
-        const std::optional<int> status = session.NextStatus(WAIT_MS);
-        if (!status) {
-            ADD_FAILURE() << "the probe did not end";
-            continue;
-        }
-        ExpectRestored(session);
         if (c.bySignal && SANITIZED && IsCrash(c.value)) {
             EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         } else if (c.bySignal) {
@@ -396,12 +421,9 @@ TEST(Terminal, RestoredHoweverTheProgramEnds)
 }
 
 // What the program wrote to standard output before it failed reads before the failure's message.
-TEST(Terminal, OutputBeforeAFailureMessageComesFirst)
+TEST_F(Terminal, OutputBeforeAFailureMessageComesFirst)
 {
     ProbeSession session;
-    std::string skip;
-    if (!session.Open(skip))
-        GTEST_SKIP() << skip;
     ASSERT_TRUE(session.Start());
     session.Type("f");
     ASSERT_TRUE(session.NextStatus(WAIT_MS).has_value());
@@ -413,7 +435,7 @@ TEST(Terminal, OutputBeforeAFailureMessageComesFirst)
 }
 
 // Every signal whose default action ends the program, sent from outside.
-TEST(Terminal, RestoredAfterEverySignalThatEndsTheProgram)
+TEST_F(Terminal, RestoredAfterEverySignalThatEndsTheProgram)
 {
     std::vector<int> signals = {SIGHUP,    SIGINT,       SIGQUIT, SIGTRAP, SIGUSR1,   SIGUSR2, SIGPIPE,
                                 SIGALRM,   SIGTERM,      SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
@@ -435,33 +457,20 @@ TEST(Terminal, RestoredAfterEverySignalThatEndsTheProgram)
     for (int signal : signals) {
         SCOPED_TRACE(strsignal(signal));
         ProbeSession session;
-        std::string skip;
-        if (!session.Open(skip))
-            GTEST_SKIP() << skip;
-        if (!session.Start())
+        const std::optional<int> status = EndedFromRawMode(session, [&] { kill(session.Probe(), signal); });
+        if (!status)
             continue;
-        ExpectRunning(session);
-        kill(session.Probe(), signal);
-        const std::optional<int> status = session.NextStatus(WAIT_MS);
-        if (!status) {
-            ADD_FAILURE() << "the probe did not end";
-            continue;
-        }
-        ExpectRestored(session);
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
     }
 }
 
 // Standard output closed under the program (game | head -c 1): it ends as SIGPIPE ends a program,
 // with the terminal restored, whether SIGPIPE was left to its default or ignored.
-TEST(Terminal, ClosedOutputEndsTheProgramAsSigpipeDoes)
+TEST_F(Terminal, ClosedOutputEndsTheProgramAsSigpipeDoes)
 {
     for (const bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE default");
         ProbeSession session;
-        std::string skip;
-        if (!session.Open(skip))
-            GTEST_SKIP() << skip;
         int pipeEnds[2];
         ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
         const bool started = session.Start({.part = "writer",
@@ -483,12 +492,9 @@ TEST(Terminal, ClosedOutputEndsTheProgramAsSigpipeDoes)
 
 // The design's modules start with the program: raw mode is on at the game's first line, and keys
 // typed before its first console call wait in the queue instead of echoing.
-TEST(Terminal, RawFromTheFirstLineAndEarlyKeysQueuedUnechoed)
+TEST_F(Terminal, RawFromTheFirstLineAndEarlyKeysQueuedUnechoed)
 {
     ProbeSession session;
-    std::string skip;
-    if (!session.Open(skip))
-        GTEST_SKIP() << skip;
     ASSERT_TRUE(session.Start({.part = "first-line"}, "first line: "));
     session.Type("abc");
     const std::optional<int> status = session.NextStatus(WAIT_MS);
@@ -502,13 +508,10 @@ TEST(Terminal, RawFromTheFirstLineAndEarlyKeysQueuedUnechoed)
 
 // Text reaches the terminal before the program waits, and a signal that ends it still writes what
 // it had not written yet.
-TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
+TEST_F(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
 {
     {
         ProbeSession session;
-        std::string skip;
-        if (!session.Open(skip))
-            GTEST_SKIP() << skip;
         ASSERT_TRUE(session.Start({.part = "pause"}, ""));
         // The pause is 3 s: the text before it must come well before the text after it.
         ASSERT_TRUE(session.WaitForOutput("before the pause", 4 * WAIT_MS)) << session.output;
@@ -519,8 +522,6 @@ TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
         EXPECT_NE(session.output.find("before the pause, after it"), std::string::npos) << session.output;
     }
     ProbeSession session;
-    std::string skip;
-    ASSERT_TRUE(session.Open(skip)) << skip;
     ASSERT_TRUE(session.Start());
     session.Type("w");
     ASSERT_TRUE(session.WaitForOutput("computing", WAIT_MS));
@@ -534,12 +535,9 @@ TEST(Terminal, TextShowsBeforeAPauseAndBeforeASignalEndsTheProgram)
 
 // Auto-repeat at 30 a second into a game of 25 frames a second: the window gives a key-down for
 // each repeat, so the game moves once a frame; the terminal must give the same.
-TEST(Terminal, HeldKeyMovesAsFarAsInTheWindow)
+TEST_F(Terminal, HeldKeyMovesAsFarAsInTheWindow)
 {
     ProbeSession session;
-    std::string skip;
-    if (!session.Open(skip))
-        GTEST_SKIP() << skip;
     ASSERT_TRUE(session.Start({.part = "poll"}));
     constexpr int REPEATS = 60;
     const auto start = std::chrono::steady_clock::now();
@@ -565,15 +563,12 @@ TEST(Terminal, HeldKeyMovesAsFarAsInTheWindow)
 
 // A UTF-8 terminal: the name's echo and the text the program writes come in UTF-8; with standard
 // output redirected, the echo still goes to the terminal and only the program's text to the file.
-TEST(Terminal, LineEchoAndTextInUtf8AlsoWithOutputRedirected)
+TEST_F(Terminal, LineEchoAndTextInUtf8AlsoWithOutputRedirected)
 {
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const bool redirected : {false, true}) {
         SCOPED_TRACE(redirected ? "output redirected" : "output on the terminal");
         ProbeSession session;
-        std::string skip;
-        if (!session.Open(skip))
-            GTEST_SKIP() << skip;
         int pipeEnds[2] = {-1, -1};
         if (redirected) {
             ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
@@ -604,12 +599,9 @@ TEST(Terminal, LineEchoAndTextInUtf8AlsoWithOutputRedirected)
     unsetenv("LC_ALL");
 }
 
-TEST(Terminal, SuspendRestoresAndResumeReturnsToRawMode)
+TEST_F(Terminal, SuspendRestoresAndResumeReturnsToRawMode)
 {
     ProbeSession session;
-    std::string skip;
-    if (!session.Open(skip))
-        GTEST_SKIP() << skip;
     ASSERT_TRUE(session.Start());
     ExpectRunning(session);
 
@@ -636,12 +628,9 @@ TEST(Terminal, SuspendRestoresAndResumeReturnsToRawMode)
 
 // Keys must come one at a time even when the terminal is not the session's controlling one (no job
 // control there, so nobody else to leave it to).
-TEST(Terminal, TakenAlsoWhenNotTheControllingTerminal)
+TEST_F(Terminal, TakenAlsoWhenNotTheControllingTerminal)
 {
     ProbeSession session;
-    std::string skip;
-    if (!session.Open(skip))
-        GTEST_SKIP() << skip;
     ASSERT_TRUE(session.Start({.controlling = false}));
     ExpectRunning(session);
     session.Type("r");
