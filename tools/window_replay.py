@@ -183,13 +183,12 @@ def record(game, program, folder, recording, snapshots):
     finally:
         term.close()
     # The echo of a typed line is the player's own keys shown back, written only when the input is
-    # a terminal; the replay reads no terminal and echoes nothing. Each echo must stand where its
-    # line was typed, and is taken out there.
-    for place, echo in reversed(echoes):
+    # a terminal; it must stand where its line was typed. The replay reads no terminal, but echoes
+    # what the recorded one showed, so its text must hold the same echoes.
+    for place, echo in echoes:
         if output[place:place + len(echo)] != echo:
             return None, "the echo of %r is not where it was typed: %r" % (
                 echo, output[place:place + len(echo) + 40]), seconds
-        output = output[:place] + output[place + len(echo):]
     return output.replace(b"\r\n", b"\n"), None, seconds
 
 

@@ -23,6 +23,7 @@ constexpr char KIND_FILE = 'F';
 constexpr char KIND_EXISTS = 'X';
 constexpr char KIND_WINDOW = 'G';
 constexpr char KIND_CHARSET = 'U';
+constexpr char KIND_TERMINAL_INPUT = 'T';
 constexpr char KIND_END = 'E';
 
 constexpr std::uint32_t KNOWN_KEY_STATES = 0x1FF;
@@ -157,6 +158,9 @@ std::string EncodePayload(const Record& record, char& kind)
             } else if constexpr (std::is_same_v<T, Charset>) {
                 kind = KIND_CHARSET;
                 out.U8(r.utf8 ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, TerminalInput>) {
+                kind = KIND_TERMINAL_INPUT;
+                out.U8(r.terminal ? 1 : 0);
             } else {
                 kind = KIND_END;
             }
@@ -220,12 +224,15 @@ std::variant<Record, std::string> DecodePayload(char kind, std::string_view payl
         return finish(c);
     }
     case KIND_SOUND:
-    case KIND_CHARSET: {
+    case KIND_CHARSET:
+    case KIND_TERMINAL_INPUT: {
         const std::optional<bool> flag = in.Flag();
         if (in.ok && !flag)
             return std::string("a flag is neither 0 nor 1");
         if (kind == KIND_SOUND)
             return finish(Sound{flag.value_or(false)});
+        if (kind == KIND_TERMINAL_INPUT)
+            return finish(TerminalInput{flag.value_or(false)});
         return finish(Charset{flag.value_or(false)});
     }
     case KIND_FILE: {

@@ -87,12 +87,18 @@ struct Charset {
     bool utf8 = false;
     friend bool operator==(const Charset&, const Charset&) = default;
 };
+// Whether the keys came from a terminal, which then sees the lines typed at it echoed.
+struct TerminalInput {
+    bool terminal = false;
+    friend bool operator==(const TerminalInput&, const TerminalInput&) = default;
+};
 // Written when the program ended by itself; a recording without it was cut short.
 struct End {
     friend bool operator==(const End&, const End&) = default;
 };
 
-using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset, End>;
+using Record =
+    std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset, TerminalInput, End>;
 
 // 64-bit FNV-1a, continued from digest (start with FILE_DIGEST_START).
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;

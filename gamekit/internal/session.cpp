@@ -6,6 +6,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,7 @@ struct State {
     std::vector<Recording::Exists> exists;
     std::size_t nextExists = 0;
     std::optional<bool> utf8;
+    std::optional<bool> inputIsTerminal;
     std::uint64_t lastObservation = 0; // The last observation the recording knows of.
     bool recordedPace = false;         // Set before main: waits take their time.
 };
@@ -196,6 +198,7 @@ void StartRecording(const std::vector<std::string>& words)
     g.writer.Begin(header);
     g.writer.Add(Recording::Charset{
         Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))});
+    g.writer.Add(Recording::TerminalInput{Platform::InputIsTerminal()});
     g.pending = g.writer.Take();
     WritePending();
     std::atexit(FinishRecording);
@@ -272,6 +275,8 @@ void StartReplay(const std::vector<std::string>& words)
                     g.exists.push_back(std::move(r));
                 else if constexpr (std::is_same_v<T, Recording::Charset>)
                     g.utf8 = r.utf8;
+                else if constexpr (std::is_same_v<T, Recording::TerminalInput>)
+                    g.inputIsTerminal = r.terminal;
             },
             record);
     }
@@ -440,6 +445,13 @@ std::optional<bool> ReplayedUtf8()
     if (g.mode != Mode::Replay)
         return std::nullopt;
     return g.utf8;
+}
+
+std::optional<bool> ReplayedInputIsTerminal()
+{
+    if (g.mode != Mode::Replay)
+        return std::nullopt;
+    return g.inputIsTerminal;
 }
 
 void FileOpened(std::string_view name, int fd)

@@ -64,6 +64,9 @@ void FlushRecording();
 const std::vector<std::string>* ReplayedArguments();
 // Replay: the recorded character set of the terminal (true: UTF-8); nothing otherwise.
 std::optional<bool> ReplayedUtf8();
+// Replay: whether the recorded keys came from a terminal (which sees typed lines echoed); nothing
+// otherwise.
+std::optional<bool> ReplayedInputIsTerminal();
 
 // A file was opened for reading on fd under name (fd < 0: it could not be opened). Recording: notes
 // its digest. Replay: compares it with the recorded one and ends the program with a line that says

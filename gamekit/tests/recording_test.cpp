@@ -22,6 +22,8 @@ const Header HEADER{"9.9", "blokaz3d", {"-v", "two words", ""}};
 // One of every kind, with fields at the ends of their ranges.
 const std::vector<Record> EVERY_KIND = {
     Charset{true},
+    TerminalInput{true},
+    TerminalInput{false},
     Clock{{2024, 12, 31, 23, 59, 59, 99, -780, true}},
     Key{3, Kit::MakeKeyEvent(Kit::VirtualKey::Up, 72, 0, Kit::ENHANCED_KEY | Kit::LEFT_CTRL_PRESSED)},
     Key{3, Held(Kit::MakeKeyEvent(Kit::VirtualKey::F12, 0xFFFF, 255, 0x1FF))},
