@@ -201,6 +201,23 @@ std::string WithByte(std::string bytes, std::size_t at, char value)
     return bytes;
 }
 
+// Where a payload byte of the middle record lies (a changed length would read as a cut instead).
+std::size_t MiddlePayloadByte(const std::string& good)
+{
+    const auto lengthAt = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(good[at + 1 + i])) << (8 * i);
+        return n;
+    };
+    std::vector<std::size_t> payloads;
+    for (std::size_t at = 10; at + 5 <= good.size(); at += 5 + lengthAt(at) + 4) {
+        if (lengthAt(at) > 0)
+            payloads.push_back(at + 5);
+    }
+    return payloads.at(payloads.size() / 2);
+}
+
 // Where the second record's length field lies.
 std::size_t SecondLength(const std::string& good)
 {
@@ -217,6 +234,7 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
     const std::string good = ReadFile(recorded);
     ASSERT_GT(good.size(), 100u);
     const std::size_t length = SecondLength(good);
+    const std::size_t middle = MiddlePayloadByte(good);
 
     struct BadCase {
         const char* name;
@@ -225,8 +243,8 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
         const char* line;     // A regular expression for standard error.
     };
     const BadCase cases[] = {
-        {"damaged byte", WithByte(good, good.size() / 2, static_cast<char>(good[good.size() / 2] ^ 1)),
-         "four", "GAMEKIT_REPLAY: .*session.rec: record [0-9]+ at byte [0-9]+: damaged"},
+        {"damaged byte", WithByte(good, middle, static_cast<char>(good[middle] ^ 1)), "four",
+         "GAMEKIT_REPLAY: .*session.rec: record [0-9]+ at byte [0-9]+: damaged"},
         {"cut in its header", good.substr(0, 20), "four", "session.rec: cut short inside its header"},
         {"no recording", "hello", "four", "session.rec: not a session recording"},
         {"other game", Reframed(good, [](Recording::Header& h) { h.game = "blokaz3d"; }), "four",
