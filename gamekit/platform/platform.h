@@ -2,9 +2,10 @@
 // The one list of functions every platform implements: the only place where the kit meets the
 // machine it runs on. Each platform is a library of its own that defines all of them, and a program
 // links exactly one (the choice is made in gamekit/CMakeLists.txt): gamekit_platform_sdl (SDL2
-// window and sound, POSIX terminal) for the programs, gamekit_platform_null (headless, driven by the
+// window and sound, POSIX terminal) for the programs, gamekit_platform_web (a page's canvas, terminal
+// widget and audio) for them in the emscripten build, gamekit_platform_null (headless, driven by the
 // tests) for the unit tests. A platform includes nothing of the kit: the types that cross this line
-// are its own (keyevent.h, picture.h), and the kit knows them by its own names.
+// are its own (keyevent.h, picture.h, startorder.h), and the kit knows them by its own names.
 #include "gamekit/platform/keyevent.h"
 #include "gamekit/platform/picture.h"
 
