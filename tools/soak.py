@@ -8,8 +8,6 @@ it found it. A second mode ends the game by signals, a crash and the end of pipe
 
 Each run starts the program in a copy of RUNDIR (its data files), so a run cannot damage them."""
 
-import errno
-import fcntl
 import hashlib
 import os
 import random
@@ -18,8 +16,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+from game_terminal import DOWN, ENTER, ESC, LEFT, RIGHT, UP, GameTerminal, describe, in_raw_mode, \
+    terminal_state, working_folder
 
 # The longest a game may go without showing anything new (terminal output or a changed picture)
 # while keys keep coming. Every game's longest designed pause (title animations, the final pages)
@@ -31,9 +31,6 @@ END_SECONDS = 15.0  # From a signal or the last key to the process's end.
 
 SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
                    b"WARNING: ThreadSanitizer", b"ERROR: ThreadSanitizer")
-
-UP, DOWN, RIGHT, LEFT = b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"
-ESC, ENTER = b"\x1b", b"\r"
 
 # (weight, key) per game, towards the keys each game uses; the rare keys that leave the program keep
 # runs short enough that every soak sees many starts and ends.
@@ -88,70 +85,20 @@ def next_input(rng, game):
     return line + ENTER
 
 
-def terminal_state(fd):
-    return termios.tcgetattr(fd), fcntl.fcntl(fd, fcntl.F_GETFL)
-
-
-def in_raw_mode(fd):
-    return not termios.tcgetattr(fd)[3] & termios.ICANON
-
-
-class Run:
-    """One start of the program, its terminal and its stderr log."""
+class Run(GameTerminal):
+    """One start of the program headless, its terminal and its stderr log."""
 
     def __init__(self, program, folder, snapshots, log_path):
-        self.master, self.slave = os.openpty()
-        # A terminal as a player's shell leaves it: canonical, echoing, signal keys on.
-        attrs = termios.tcgetattr(self.slave)
-        attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
-        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
-        self.before = terminal_state(self.slave)
-        self.log_path = log_path
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                    GAMEKIT_SNAPSHOT_DIR=snapshots, TERM="xterm")
-        log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                # As a player's shell starts it: Python ignores SIGPIPE, a background job SIGINT.
-                for number in (signal.SIGPIPE, signal.SIGINT, signal.SIGQUIT):
-                    signal.signal(number, signal.SIG_DFL)
-                os.setsid()
-                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-                os.dup2(self.slave, 0)
-                os.dup2(self.slave, 1)
-                os.dup2(log, 2)
-                os.chdir(folder)
-                os.execve(program, [program], env)
-            finally:
-                os._exit(127)
-        os.close(log)
-        os.set_blocking(self.master, False)
+        super().__init__(program, folder, env, log_path)
         self.output = 0
-        self.status = None
 
     def drain(self):
         """Reads what the program wrote to the terminal; the number of new bytes."""
-        got = 0
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError as e:
-                if e.errno in (errno.EAGAIN, errno.EIO):
-                    break
-                raise
-            if not chunk:
-                break
-            got += len(chunk)
+        got = len(self.read_new())
         self.output += got
         return got
-
-    def poll(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status = status
-        return self.status
 
     def wait(self, seconds):
         limit = time.monotonic() + seconds
@@ -177,11 +124,6 @@ class Run:
         except BlockingIOError:
             pass  # The program is not reading: the hang check sees it.
 
-    def kill(self):
-        if self.poll() is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-
     def faults(self):
         """What is wrong once the program has ended: sanitizer reports, and a changed terminal."""
         problems = []
@@ -196,19 +138,6 @@ class Run:
             problems.append("the terminal was left changed: %r, was %r" % (terminal_state(self.slave),
                                                                           self.before))
         return problems
-
-    def close(self):
-        self.kill()
-        os.close(self.master)
-        os.close(self.slave)
-
-
-def describe(status):
-    if status is None:
-        return "still running"
-    if os.WIFSIGNALED(status):
-        return "killed by %s" % signal.Signals(os.WTERMSIG(status)).name
-    return "exit status %d" % os.WEXITSTATUS(status)
 
 
 def picture_digest(snapshots):
@@ -232,22 +161,6 @@ def stacks(pid, scratch, start):
         subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "thread apply all bt"], stdout=out,
                        stderr=subprocess.STDOUT, timeout=120, check=False)
     return "; its threads: " + path
-
-
-def fresh_folder(rundir, scratch, name):
-    folder = os.path.join(scratch, name)
-    shutil.copytree(rundir, folder)
-    return folder
-
-
-def working_folder(game, rundir, scratch):
-    # The bee hunt finds its pictures in ../project beside its folder.
-    if game == "hivegrid":
-        project = os.path.join(os.path.dirname(os.path.abspath(rundir)), "project")
-        base = os.path.join(scratch, "tree")
-        shutil.copytree(project, os.path.join(base, "project"))
-        return fresh_folder(rundir, base, "hivegrid")
-    return fresh_folder(rundir, scratch, game)
 
 
 def soak(game, program, rundir, seconds, seed):

@@ -8,17 +8,15 @@ pictures and writes the same console text with status 0.
 Run it under a virtual X server (xvfb-run): DISPLAY must be set. Each run starts in a fresh copy of
 RUNDIR, so the recording and the replay find the same files and cannot change the build's own."""
 
-import fcntl
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-from soak import DOWN, ENTER, ESC, LEFT, RIGHT, UP, describe, in_raw_mode, working_folder
+from game_terminal import DOWN, ENTER, ESC, LEFT, RIGHT, UP, GameTerminal, describe, in_raw_mode, \
+    working_folder
 
 START_SECONDS = 45.0  # From exec to raw mode, on a busy machine.
 STEP_SECONDS = 60.0  # The longest wait for a step's text, hivegrid's and skyraid's titles included.
@@ -62,51 +60,16 @@ SESSIONS = {
 }
 
 
-class Terminal:
-    """The game on a pseudo-terminal as its controlling terminal, as a shell starts it."""
+class Terminal(GameTerminal):
+    """The game on a pseudo-terminal as its controlling terminal, as a shell starts it, and all it
+    wrote there."""
 
     def __init__(self, program, folder, env, log_path):
-        self.master, slave = os.openpty()
-        attrs = termios.tcgetattr(slave)
-        attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
-        termios.tcsetattr(slave, termios.TCSANOW, attrs)
-        self.slave = slave
-        log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                for number in (signal.SIGPIPE, signal.SIGINT, signal.SIGQUIT):
-                    signal.signal(number, signal.SIG_DFL)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                os.dup2(slave, 0)
-                os.dup2(slave, 1)
-                os.dup2(log, 2)  # Kept apart: the console text compared is standard output's.
-                os.chdir(folder)
-                os.execve(program, [program], env)
-            finally:
-                os._exit(127)
-        os.close(log)
-        os.set_blocking(self.master, False)
+        super().__init__(program, folder, env, log_path)
         self.output = bytearray()
-        self.status = None
 
     def drain(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except (BlockingIOError, OSError):
-                return
-            if not chunk:
-                return
-            self.output += chunk
-
-    def poll(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid == self.pid:
-                self.status = status
-        return self.status
+        self.output += self.read_new()
 
     def wait_for(self, test, seconds):
         limit = time.monotonic() + seconds
@@ -130,12 +93,9 @@ class Terminal:
             seen = len(self.output)
 
     def close(self):
-        if self.poll() is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        self.drain()
-        os.close(self.master)
-        os.close(self.slave)
+        self.kill()
+        self.drain()  # What it wrote before it ended is still in the terminal.
+        super().close()
 
 
 def split_keys(keys):
