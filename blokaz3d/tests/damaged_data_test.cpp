@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using ProgramRun::Damage;
 using ProgramRun::ReadFile;
 using ProgramRun::WriteFile;
 namespace fs = std::filesystem;
@@ -25,36 +25,17 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds LIMIT(60);
 const std::string KEYS = " q\x1b";
 
-std::string RandomBytes(std::size_t n, unsigned seed)
+// Sizes no file of the game's has, where its format keeps them.
+std::string AbsurdSizes(const std::string& good)
 {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(random() & 0xFF);
+    std::string s = good;
+    for (std::size_t at : {18u, 22u}) // The picture's width and height; in a table, a name.
+        if (s.size() >= at + 4)
+            s.replace(at, 4, "\xFF\xFF\xFF\x7F", 4);
     return s;
 }
 
-// One way a file is damaged: gone, or its bytes made from the good ones.
-struct Damage {
-    const char* what;
-    bool missing;
-    std::string (*make)(const std::string& good);
-};
-
-const Damage DAMAGES[] = {
-    {"missing", true, nullptr},
-    {"empty", false, [](const std::string&) { return std::string(); }},
-    {"truncated", false, [](const std::string& good) { return good.substr(0, good.size() / 2); }},
-    {"absurd sizes", false,
-     [](const std::string& good) {
-         std::string s = good;
-         for (std::size_t at : {18u, 22u}) // The picture's width and height; in a table, a name.
-             if (s.size() >= at + 4)
-                 s.replace(at, 4, "\xFF\xFF\xFF\x7F", 4);
-         return s;
-     }},
-    {"random bytes", false, [](const std::string& good) { return RandomBytes(good.size(), 7); }},
-};
+const std::vector<Damage> DAMAGES = ProgramRun::Damages(AbsurdSizes, 7);
 
 class DamagedData : public testing::Test {
 protected:

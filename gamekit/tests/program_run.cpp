@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace ProgramRun {
 
@@ -156,6 +157,26 @@ Session ReplayKept(const std::string& program, const std::filesystem::path& fold
     s.replayed = Finish(
         Start(program, folder, "", s.replayedFolder, {"GAMEKIT_REPLAY=" + withExtension(".rec").string()}),
         limit);
+    return s;
+}
+
+std::vector<Damage> Damages(std::string (*absurdSizes)(const std::string& good), unsigned seed)
+{
+    return {
+        {"missing", true, nullptr},
+        {"empty", false, [](const std::string&) { return std::string(); }},
+        {"truncated", false, [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        {"absurd sizes", false, absurdSizes},
+        {"random bytes", false, [seed](const std::string& good) { return RandomBytes(good.size(), seed); }},
+    };
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(random() & 0xFF);
     return s;
 }
 

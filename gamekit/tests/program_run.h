@@ -62,6 +62,19 @@ Session ReplayKept(const std::string& program, const std::filesystem::path& fold
 // where the runs did not end.
 void ExpectReplayedAlike(const Session& s);
 
+// One way a player's disk damages a data file: gone, or its bytes made from the good ones.
+struct Damage {
+    const char* what;
+    bool missing;
+    std::function<std::string(const std::string& good)> make;
+};
+// The damages the games' data files are tested with: missing, empty, cut to half, with absurd sizes
+// (written into the good bytes by absurdSizes, where the file's format keeps them) and random bytes
+// of the good file's length (from seed).
+std::vector<Damage> Damages(std::string (*absurdSizes)(const std::string& good), unsigned seed);
+// n random bytes, the same for the same seed.
+std::string RandomBytes(std::size_t n, unsigned seed);
+
 // A file's bytes (empty when it cannot be read), and a file made of bytes.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

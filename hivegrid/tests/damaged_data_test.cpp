@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -60,14 +59,7 @@ const Damage DAMAGES[] = {
          return s;
      },
      Damage::Refused},
-    {"random bytes", false,
-     [](const std::string& good) {
-         std::mt19937 random(11);
-         std::string s(good.size(), '\0');
-         for (char& c : s)
-             c = static_cast<char>(random() & 0xFF);
-         return s;
-     },
+    {"random bytes", false, [](const std::string& good) { return ProgramRun::RandomBytes(good.size(), 11); },
      Damage::Quiet},
 };
 

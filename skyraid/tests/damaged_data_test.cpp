@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,33 +31,16 @@ std::size_t DataSizeAt(const std::string& wav)
     return at == std::string::npos ? 0 : at + 4;
 }
 
-struct Damage {
-    const char* what;
-    bool missing;
-    std::string (*make)(const std::string& good);
-};
+std::string AbsurdSizes(const std::string& good)
+{
+    std::string s = good;
+    s.replace(4, 4, "\xF0\xFF\xFF\xFF", 4); // The RIFF size,
+    if (const std::size_t at = DataSizeAt(s))
+        s.replace(at, 4, "\xF0\xFF\xFF\x7F", 4); // and the sound data's.
+    return s;
+}
 
-const Damage DAMAGES[] = {
-    {"missing", true, nullptr},
-    {"empty", false, [](const std::string&) { return std::string(); }},
-    {"truncated", false, [](const std::string& good) { return good.substr(0, good.size() / 2); }},
-    {"absurd sizes", false,
-     [](const std::string& good) {
-         std::string s = good;
-         s.replace(4, 4, "\xF0\xFF\xFF\xFF", 4); // The RIFF size,
-         if (const std::size_t at = DataSizeAt(s))
-             s.replace(at, 4, "\xF0\xFF\xFF\x7F", 4); // and the sound data's.
-         return s;
-     }},
-    {"random bytes", false,
-     [](const std::string& good) {
-         std::mt19937 random(5);
-         std::string s(good.size(), '\0');
-         for (char& c : s)
-             c = static_cast<char>(random() & 0xFF);
-         return s;
-     }},
-};
+const std::vector<ProgramRun::Damage> DAMAGES = ProgramRun::Damages(AbsurdSizes, 5);
 
 std::size_t Count(const std::string& text, const std::string& part)
 {
@@ -74,7 +56,7 @@ TEST(DamagedData, EverySoundDamagedTheGameGoesOnSilently)
     const fs::path root = fs::temp_directory_path() / ("skyraid-damaged-" + std::to_string(getpid()));
     fs::remove_all(root);
     std::vector<ProgramRun::Started> runs;
-    for (const Damage& d : DAMAGES) {
+    for (const ProgramRun::Damage& d : DAMAGES) {
         const fs::path folder = root / d.what;
         fs::create_directories(folder);
         for (const char* sound : SOUNDS) {
