@@ -59,10 +59,7 @@ fs::path MakeFolder(const std::string& name)
         _exit(126);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (shots != nullptr)
-        setenv("GAMEKIT_SNAPSHOT_DIR", shots, 1);
-    else
-        unsetenv("GAMEKIT_SNAPSHOT_DIR");
+    setenv("GAMEKIT_SNAPSHOT_DIR", shots, 1);
     std::vector<char*> argv{const_cast<char*>(BLOKAZ3D_PROGRAM)};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,51 +81,6 @@ std::optional<int> WaitForExit(pid_t child)
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return std::nullopt;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
-// The game with piped standard input and output; at the end of the input the game ends.
-RunResult RunPiped(const std::vector<std::string>& args, const std::string& keys, const fs::path& folder)
-{
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        StartGame(folder, args, nullptr);
-    }
-    close(in[0]);
-    close(out[1]);
-    if (write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-        ADD_FAILURE() << "keys not written";
-    close(in[1]);
-    RunResult run;
-    const auto end = Clock::now() + WAIT;
-    char buffer[4096];
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const std::optional<int> status = WaitForExit(child);
-    run.status = status ? *status : -1;
-    return run;
 }
 
 TEST(Game, SwitchesAndTheIntroScreen)
@@ -182,7 +134,9 @@ TEST(Game, SwitchesAndTheIntroScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult run = RunPiped(c.args, c.keys, folder);
+        // The game with piped standard input and output; at the end of the input the game ends.
+        const ProgramRun::Result run =
+            ProgramRun::Finish(ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, c.keys, {}, {}, c.args), WAIT);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
         std::size_t at = 0;

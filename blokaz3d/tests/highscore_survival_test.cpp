@@ -66,36 +66,6 @@ protected:
     fs::path folder;
 };
 
-// Starts the game on piped keys in the folder; its standard output comes back through out.
-pid_t StartGame(const fs::path& folder, int& in, int& out)
-{
-    int keys[2], lines[2];
-    if (pipe(keys) != 0 || pipe(lines) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(keys[0], STDIN_FILENO);
-        dup2(lines[1], STDOUT_FILENO);
-        close(keys[0]);
-        close(keys[1]);
-        close(lines[0]);
-        close(lines[1]);
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("GAMEKIT_SNAPSHOT_DIR");
-        char* argv[] = {const_cast<char*>(BLOKAZ3D_PROGRAM), const_cast<char*>("-v"), nullptr};
-        execv(BLOKAZ3D_PROGRAM, argv);
-        _exit(127);
-    }
-    close(keys[0]);
-    close(lines[1]);
-    in = keys[1];
-    out = lines[0];
-    return child;
-}
-
 // Reads the game's output until text appears; false when the game ends or time runs out first.
 bool WaitFor(int out, const std::string& text, std::string& seen)
 {
@@ -130,15 +100,15 @@ TEST_F(Folder, GameKilledWhileSavingLeavesTheOldOrTheNewTable)
         SCOPED_TRACE(round);
         const std::string before = ReadFile(folder / "highscore.dat");
         const std::string name = "Ronde " + std::to_string(round);
-        int in = -1, out = -1;
-        const pid_t child = StartGame(folder, in, out);
-        ASSERT_GT(child, 0);
+        const ProgramRun::Started game = ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
+        ASSERT_GT(game.pid, 0);
         std::string seen;
         const std::string start = " q";
-        ASSERT_EQ(write(in, start.data(), start.size()), static_cast<ssize_t>(start.size()));
-        const bool atName = WaitFor(out, "Launching Outro", seen);
+        ASSERT_EQ(write(game.input, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        const bool atName = WaitFor(game.output, "Launching Outro", seen);
         const std::string typed = name + "\r";
-        const bool written = write(in, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+        const bool written =
+            write(game.input, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
         const fs::path temp = folder / std::string(HighScore::TEMP_FILE_NAME);
         const auto end = Clock::now() + std::chrono::seconds(20);
         if (round % 3 == 0) {
@@ -153,11 +123,11 @@ TEST_F(Folder, GameKilledWhileSavingLeavesTheOldOrTheNewTable)
             while (ReadFile(folder / "highscore.dat") == before && Clock::now() < end) {
             }
         }
-        kill(child, SIGKILL);
+        kill(game.pid, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
-        close(in);
-        close(out);
+        waitpid(game.pid, &status, 0);
+        close(game.input);
+        close(game.output);
         ASSERT_TRUE(atName && written) << seen;
 
         const std::string after = ReadFile(folder / "highscore.dat");

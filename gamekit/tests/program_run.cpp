@@ -14,17 +14,28 @@
 
 namespace ProgramRun {
 
-Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
-              const std::filesystem::path& snapshots, const std::vector<std::string>& environment)
+Started StartWithInput(const std::string& program, const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, const std::filesystem::path& snapshots,
+                       const std::vector<std::string>& environment)
 {
     // Made before the fork: the child only hands them over.
     std::vector<std::string> settings = environment;
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     Started s;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
         return s;
     s.start = std::chrono::steady_clock::now();
     s.pid = fork();
+    if (s.pid < 0) {
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
+        return {};
+    }
     if (s.pid == 0) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
@@ -46,15 +57,27 @@ Started Start(const std::string& program, const std::filesystem::path& folder, c
         unsetenv("GAMEKIT_REPLAY_SPEED");
         for (std::string& setting : settings)
             putenv(setting.data());
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
-    // The keys are few: they fit in the pipe, so writing them all now cannot block.
-    const bool written = write(in[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
-    close(in[1]);
+    s.input = in[1];
     s.output = out[0];
+    return s;
+}
+
+Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
+              const std::filesystem::path& snapshots, const std::vector<std::string>& environment,
+              const std::vector<std::string>& arguments)
+{
+    Started s = StartWithInput(program, folder, arguments, snapshots, environment);
+    if (s.pid <= 0)
+        return s;
+    // The keys are few: they fit in the pipe, so writing them all now cannot block.
+    const bool written = write(s.input, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    close(s.input);
+    s.input = -1;
     if (!written) {
         kill(s.pid, SIGKILL);
         waitpid(s.pid, nullptr, 0);

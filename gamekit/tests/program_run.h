@@ -14,6 +14,7 @@ namespace ProgramRun {
 struct Started {
     pid_t pid = -1;
     int output = -1; // The read end of the program's standard output.
+    int input = -1;  // The write end of its standard input, kept open by StartWithInput only.
     std::chrono::steady_clock::time_point start;
 };
 
@@ -25,9 +26,18 @@ struct Result {
 };
 
 // The program in folder, SDL headless, with keys as its whole standard input; snapshots (when not
-// empty) receives its picture at the end. environment: more NAME=VALUE settings for it.
+// empty) receives its picture at the end. environment: more NAME=VALUE settings for it; arguments:
+// its command line after its name.
 Started Start(const std::string& program, const std::filesystem::path& folder, const std::string& keys,
-              const std::filesystem::path& snapshots = {}, const std::vector<std::string>& environment = {});
+              const std::filesystem::path& snapshots = {}, const std::vector<std::string>& environment = {},
+              const std::vector<std::string>& arguments = {});
+// The same with standard input left open, for keys written to input while it runs (closing input
+// ends them). The caller ends the program and closes input and output, or hands them to Finish
+// once input is closed.
+Started StartWithInput(const std::string& program, const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments = {},
+                       const std::filesystem::path& snapshots = {},
+                       const std::vector<std::string>& environment = {});
 // Collects the output until the program ends or the limit (from its start) passes.
 Result Finish(const Started& started, std::chrono::seconds limit);
 
