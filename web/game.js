@@ -28,7 +28,6 @@
     again.textContent = 'Start again';
     again.addEventListener('click', () => location.reload());
     status.appendChild(again);
-    again.focus();
   }
 
   // What the build needs of the browser; null when all is there, else the one sentence to show.

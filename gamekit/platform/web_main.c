@@ -1,0 +1,74 @@
+// How the program starts and ends in a page. main runs on a wasm thread of its own (the game's
+// thread), so that its waits block that thread and never the page's. The runtime would end the
+// program on the page's thread, running the endings registered with atexit there: the kit's wait
+// for its other threads, which the page's thread must not do. Here the thread that ends the program
+// runs them, as on Linux, and only then hands the end to the page.
+#include <emscripten.h>
+#include <emscripten/stack.h>
+#include <emscripten/threading.h>
+
+#include <pthread.h>
+#include <setjmp.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv);
+void __funcs_on_exit(void); // The C library's: runs and forgets what atexit registered.
+
+static int mainArgc;
+static char** mainArgv;
+
+// The runtime's own ends: the program's, and the request for it from a wasm thread.
+EM_JS(void, EndProgram, (int status), { exit(status); });
+EM_JS(void, AskPageToEnd, (int status), { exitOnMainThread(status); });
+
+// A thread that ends by unwinding (as the runtime's exit does on a wasm thread) stays alive for the
+// runtime, and stopping it with the others at the end then took the whole page down in Chromium more
+// often than not. So the game's thread always returns from its start function: an exit there jumps
+// back to it. Written before the kit's other threads start, read by the game's thread.
+static pthread_t gameThread;
+static jmp_buf endOfGame;
+static int endStatus;
+static int ending; // The endings run: an exit from one of them ends as the runtime does.
+
+_Noreturn void exit(int status)
+{
+    if (!ending && gameThread != 0 && pthread_equal(pthread_self(), gameThread)) {
+        endStatus = status;
+        longjmp(endOfGame, 1);
+    }
+    // Another thread, or the endings themselves: the runtime's own end.
+    EndProgram(status);
+    __builtin_unreachable();
+}
+
+static void* RunMain(void* unused)
+{
+    (void)unused;
+    emscripten_set_thread_name(pthread_self(), "game");
+    gameThread = pthread_self();
+    int status = 0;
+    if (setjmp(endOfGame) == 0)
+        status = main(mainArgc, mainArgv);
+    else
+        status = endStatus;
+    ending = 1;
+    __funcs_on_exit();
+    AskPageToEnd(status);
+    return NULL;
+}
+
+// Called by the runtime in place of main, on the page's thread, once everything is loaded.
+int emscripten_proxy_main(int argc, char** argv)
+{
+    mainArgc = argc;
+    mainArgv = argv;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // The stack main would have had on the page's thread.
+    pthread_attr_setstacksize(&attributes, emscripten_stack_get_base() - emscripten_stack_get_end());
+    pthread_t thread;
+    const int result = pthread_create(&thread, &attributes, RunMain, NULL);
+    pthread_attr_destroy(&attributes);
+    return result;
+}
