@@ -433,7 +433,8 @@ void RunCommand(GraphCommand& c)
 // ---------------------------------------------------------------------------------------------------
 // Section: Handoff and drawing thread
 
-void DrawerMain()
+// Named in the second build too, in a branch it discards: that build has no drawing thread.
+[[maybe_unused]] void DrawerMain()
 {
     pthread_setname_np(pthread_self(), "kit-drawing"); // For top, gdb and the benchmarks.
     // Above normal priority so that queued drawing keeps up with the game; only allowed where the

@@ -28,16 +28,7 @@ namespace {
 constexpr std::size_t ENCODE_CHUNK_BYTES = 512;
 constexpr std::size_t NUMBER_CHARS = 256;
 constexpr std::size_t LINE_BUFFER_CHARS = 256;
-constexpr std::size_t MAX_LINE_CHARS = 254; // RdCard's line, before CR LF is appended.
-constexpr std::size_t MAX_ITEM_CHARS = 256;
 constexpr std::size_t REPEAT_PIECE_CHARS = 254;
-
-constexpr std::uint32_t LOCK_STATES = Kit::NUMLOCK_ON | Kit::SCROLLLOCK_ON | Kit::CAPSLOCK_ON;
-constexpr std::uint16_t SCAN_ESCAPE = 1;
-constexpr std::uint16_t SCAN_ENTER = 28;
-constexpr std::uint16_t SCAN_CTRL = 29;
-constexpr std::uint16_t SCAN_SHIFT = 42;
-constexpr std::uint16_t SCAN_ALT = 56;
 constexpr char END_OF_FILE_MARK = 26;
 
 struct State {
@@ -193,6 +184,13 @@ void WriteAdjusted(std::string_view s, std::int32_t width)
 // Section: Keys (first build)
 
 #if !GAMEKIT_DIRECT_DRAW
+
+constexpr std::uint32_t LOCK_STATES = Kit::NUMLOCK_ON | Kit::SCROLLLOCK_ON | Kit::CAPSLOCK_ON;
+constexpr std::uint16_t SCAN_ESCAPE = 1;
+constexpr std::uint16_t SCAN_ENTER = 28;
+constexpr std::uint16_t SCAN_CTRL = 29;
+constexpr std::uint16_t SCAN_SHIFT = 42;
+constexpr std::uint16_t SCAN_ALT = 56;
 
 std::uint8_t CtrlCode(VirtualKey key)
 {
@@ -361,6 +359,9 @@ std::size_t EditLine(std::span<char> buffer)
 // Section: Line reads (second build)
 
 #if GAMEKIT_DIRECT_DRAW
+
+constexpr std::size_t MAX_LINE_CHARS = 254; // RdCard's line, before CR LF is appended.
+constexpr std::size_t MAX_ITEM_CHARS = 256;
 
 bool IsSeparator(char ch)
 {
