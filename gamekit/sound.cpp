@@ -3,9 +3,26 @@
 #include "gamekit/internal/session.h"
 #include "gamekit/platform/platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace Sound {
+namespace {
+
+// Why a sound did not play is for whoever looks into it, not for the player, who gets the game's own
+// lines: it is written only when GAMEKIT_DEBUG asks for it (set, and not 0).
+void ReportWhenAsked(const std::string& error)
+{
+    const char* debug = std::getenv("GAMEKIT_DEBUG");
+    if (debug == nullptr || *debug == '\0' || std::strcmp(debug, "0") == 0)
+        return;
+    std::fprintf(stderr, "Sound: %s\n", error.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 bool PlayWave(const char* path, bool async, std::string& error)
 {
@@ -14,12 +31,16 @@ bool PlayWave(const char* path, bool async, std::string& error)
     Platform::FlushOutput();
     Session::FlushRecording();
     if (const std::optional<bool> played = Session::ReplayedSound()) {
-        if (!*played)
+        if (!*played) {
             error = "it could not be played when the session was recorded";
+            ReportWhenAsked(error);
+        }
         return *played;
     }
     const bool played = Platform::PlayWave(path, async, error);
     Session::RecordSound(played);
+    if (!played)
+        ReportWhenAsked(error);
     return played;
 }
 

@@ -3,7 +3,6 @@
 #include "gamekit/io.h"
 #include "gamekit/sound.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -50,9 +49,6 @@ void PlaySoundEvent(SoundEventEn e)
     std::string error;
     if (Sound::PlayWave(entry.fileName.data(), (entry.soundFlag & SND_ASYNC) != 0, error))
         return;
-    // The reason is for whoever looks into it; the player gets the game's own three lines.
-    std::fprintf(stderr, "sound: %s\n", error.c_str());
-    std::fflush(stderr);
     IO::WrStr(SOUND_ERROR);
     IO::WrLn();
     IO::WrStr(FILE_NEEDED);

@@ -4,9 +4,12 @@
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/startorder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,6 +42,7 @@ struct State {
     SDL_AudioDeviceID device = 0; // Valid while started.
     SDL_AudioSpec deviceSpec{};   // What the device plays; valid while started.
     bool finaliserSet = false;
+    bool alsaQuietened = false;
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -131,11 +135,45 @@ bool LoadWave(const char* path, Sound& sound, std::string& error)
     return true;
 }
 
+// Whether SDL may try its ALSA driver: SDL_AUDIODRIVER unset, or naming it among others.
+bool AlsaMayBeTried()
+{
+    const char* requested = std::getenv("SDL_AUDIODRIVER");
+    if (requested == nullptr || *requested == '\0')
+        return true;
+    std::string lower(requested); // SDL matches driver names without regard to case.
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower.find("alsa") != std::string::npos;
+}
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library writes a line on standard error for every step of a failed device probe (a dozen on
+// a machine without sound) ahead of the game's own lines, and SDL, which loads it, does not stop
+// that. The library is loaded here first, so SDL finds this same copy, and its messages go nowhere:
+// the reason SDL gives still reaches the caller. Kept loaded for the program's life, so the quiet
+// handler stays in place across every start of SDL audio.
+void QuietAlsa()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (g.alsaQuietened || !AlsaMayBeTried())
+        return;
+    g.alsaQuietened = true;
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return; // SDL will not find it either.
+    const auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr)
+        setHandler(IgnoreAlsaMessage);
+}
+
 // Starts audio and opens the device, in the format of the first sound played.
 bool StartDevice(const SDL_AudioSpec& wanted, std::string& error)
 {
     if (g.started)
         return true;
+    QuietAlsa();
     std::string reason;
     if (!SdlStartSubSystem(SDL_INIT_AUDIO, reason)) {
         error = "cannot start SDL audio: " + reason;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,11 +26,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The program as a child process with piped standard input and output; killed if still running at
-// the end of the test.
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The program as a child process with piped standard input and output, standard error in
+// dir/stderr.txt and settings on top of the headless ones; killed if still running at the end of the
+// test.
 class Program {
 public:
-    Program(const fs::path& dir)
+    Program(const fs::path& dir, const Settings& settings = {})
     {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -47,6 +52,8 @@ public:
             ::setenv("SDL_AUDIODRIVER", "disk", 1);
             ::setenv("SDL_DISKAUDIOFILE", (dir / "audio.raw").c_str(), 1);
             ::setenv("GAMEKIT_SNAPSHOT_DIR", (dir / "snaps").c_str(), 1);
+            for (const auto& [name, value] : settings)
+                ::setenv(name.c_str(), value.c_str(), 1);
             ::execl(SKYRAID_PROGRAM, "skyraid", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -156,6 +163,12 @@ std::size_t FirstSoundLength(const std::vector<char>& raw, std::size_t gap)
     return first < count ? lastSound - first + 1 : 0;
 }
 
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(Program, IntroChoiceMissionQuitAndClosingScreen)
 {
     SkyraidTesting::EnsureWindow(); // For the palette's colours.
@@ -202,6 +215,65 @@ TEST(Program, IntroChoiceMissionQuitAndClosingScreen)
     const double fileSamples = (static_cast<double>(fs::file_size(dir / "Trompa.wav")) - 44) / 2;
     const double played = static_cast<double>(FirstSoundLength(raw, 22050 / 4));
     EXPECT_NEAR(played, fileSamples, fileSamples * 0.03);
+    fs::remove_all(dir);
+}
+
+// Without a sound device the terminal shows the game's three lines and nothing else: no complaint of
+// the sound library's, and the reason only when GAMEKIT_DEBUG asks for it, as one line.
+TEST(Program, WithoutASoundDeviceTheThreeLinesAlone)
+{
+    const fs::path dir = fs::temp_directory_path() / ("skyraid_silent_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "snaps");
+    fs::copy_file(fs::path(SKYRAID_SOURCE_DIR) / "data" / "Trompa.wav", dir / "Trompa.wav");
+    // ALSA reads only this file, which names no device: its library complains on standard error.
+    const fs::path noDevices = dir / "no-devices.conf";
+    std::ofstream(noDevices) << "# No devices.\n";
+    const Settings alsa = {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", noDevices.string()}};
+    const Settings absent = {{"SDL_AUDIODRIVER", "nosuchdriver"}};
+    const std::pair<std::string, std::string> debug{"GAMEKIT_DEBUG", "1"};
+    const auto with = [](Settings s, const std::pair<std::string, std::string>& more) {
+        s.push_back(more);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        Settings settings;
+        bool reason;
+    };
+    const Case cases[] = {
+        {"ALSA without devices", alsa, false},
+        {"a driver that does not exist", absent, false},
+        {"GAMEKIT_DEBUG=0", with(absent, {"GAMEKIT_DEBUG", "0"}), false},
+        {"ALSA without devices, the reason asked for", with(alsa, debug), true},
+        {"a driver that does not exist, the reason asked for", with(absent, debug), true},
+    };
+    // InitSound's empty line, then the game's own three.
+    const std::string threeLines = "\n"
+                                   "Sound ERROR : it seems it was not possible to play the sound\n"
+                                   "       file need here! Trompa.wav\n"
+                                   "       Check whether you have to file AND it is at the good place\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string console;
+        {
+            Program program(dir, c.settings);
+            ASSERT_TRUE(program.Started());
+            // The intro's fanfare is the first thing the game does; nothing is written after it.
+            EXPECT_TRUE(program.WaitForOutput("good place\n", std::chrono::seconds(30)));
+            console = program.stdoutText;
+        }
+        EXPECT_EQ(console, threeLines);
+        const std::string errors = FileText(dir / "stderr.txt");
+        if (!c.reason) {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_TRUE(errors.starts_with("Sound: ")) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(errors.ends_with("\n")) << errors;
+        EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
+    }
     fs::remove_all(dir);
 }
 
