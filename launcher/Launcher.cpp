@@ -37,8 +37,13 @@ constexpr std::string_view SESSION_SUFFIX = ".rec";
 constexpr std::string_view FILES_SUFFIX = ".files";
 // Another launcher may take a number at the same moment; the next one is tried this often.
 constexpr int SESSION_NAME_TRIES = 20;
-// The kept last line of a child's standard error is cut to this length.
+// A kept line of a child's standard error is cut to this length.
 constexpr std::size_t ERROR_LINE_LIMIT = 4096;
+
+// What the kit and SDL write when no window can open for want of a display.
+constexpr std::array<std::string_view, 4> NO_DISPLAY_LINES = {
+    "No available video device", "no display to open a window on", "Couldn't create main window",
+    "Win class was not registered"};
 
 bool IsFolder(const fs::path& path)
 {
@@ -72,10 +77,9 @@ std::string_view VariableName(std::string_view entry)
     return entry.substr(0, entry.find('='));
 }
 
-// Copies everything from fd to standard error until its end, keeping the last line that is not empty.
-void PassErrors(int fd, std::string& lastLine)
+// Copies everything from fd to standard error until its end, keeping its last lines in tail.
+void PassErrors(int fd, ErrorTail& tail)
 {
-    std::string line;
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -84,18 +88,8 @@ void PassErrors(int fd, std::string& lastLine)
         if (n <= 0)
             break;
         (void)!write(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-        for (const char c : std::string_view(buffer, static_cast<std::size_t>(n))) {
-            if (c == '\n') {
-                if (!line.empty())
-                    lastLine = line;
-                line.clear();
-            } else if (c != '\r' && line.size() < ERROR_LINE_LIMIT) {
-                line += c;
-            }
-        }
+        tail.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
-    if (!line.empty())
-        lastLine = line;
 }
 
 // Copies the regular files of from, but those skip names, into to, which it makes; false with the reason
@@ -271,21 +265,72 @@ int MoveHighlight(int highlight, int count, Key key)
     return highlight;
 }
 
+void ErrorTail::Add(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            EndLine();
+        else if (((byte >= 0x20 && byte != 0x7f) || c == '\t') && partial_.size() < ERROR_LINE_LIMIT)
+            partial_ += c;
+    }
+}
+
+void ErrorTail::EndLine()
+{
+    if (partial_.empty())
+        return;
+    lines_.push_back(std::move(partial_));
+    partial_.clear();
+    while (lines_.size() > keep_)
+        lines_.pop_front();
+}
+
+std::vector<std::string> ErrorTail::Lines() const
+{
+    std::vector<std::string> lines(lines_.begin(), lines_.end());
+    if (!partial_.empty()) {
+        lines.push_back(partial_);
+        if (lines.size() > keep_)
+            lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+bool IsFailure(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus) != 0;
+    return !(WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGINT);
+}
+
 std::string DescribeEnd(std::string_view name, int waitStatus)
 {
     const std::string game(name);
-    if (WIFEXITED(waitStatus)) {
-        const int status = WEXITSTATUS(waitStatus);
-        if (status == 0)
-            return {};
-        return game + " ended with status " + std::to_string(status);
-    }
+    if (!IsFailure(waitStatus))
+        return {};
+    if (WIFEXITED(waitStatus))
+        return game + " ended with status " + std::to_string(WEXITSTATUS(waitStatus));
     if (WIFSIGNALED(waitStatus)) {
         const int signal = WTERMSIG(waitStatus);
         const char* what = strsignal(signal);
         return game + " was ended by signal " + std::to_string(signal) + " (" + (what ? what : "?") + ")";
     }
     return game + " ended in an unknown way";
+}
+
+std::string Advice(std::span<const std::string> errorLines, std::string_view game, std::string_view command,
+                   const char* videoDriver)
+{
+    const bool noDisplay = std::any_of(errorLines.begin(), errorLines.end(), [](const std::string& line) {
+        return std::any_of(NO_DISPLAY_LINES.begin(), NO_DISPLAY_LINES.end(),
+                           [&line](std::string_view known) { return line.find(known) != std::string::npos; });
+    });
+    // Already headless, the window failed for some other reason, which the lines themselves give.
+    if (!noDisplay || (videoDriver != nullptr && std::string_view(videoDriver) == "dummy"))
+        return {};
+    return "No display for the window; to run " + std::string(game) + " headless: SDL_VIDEODRIVER=dummy " +
+           std::string(command) + " " + std::string(game);
 }
 
 std::optional<std::uint64_t> SessionNumber(std::string_view fileName)
@@ -502,7 +547,7 @@ PlaySetup SetUpPlay(const fs::path& folder, const char* record, const char* repl
     return setup;
 }
 
-std::optional<WatchSetup> SetUpWatch(const fs::path& folder, std::string* lastErrorLine)
+std::optional<WatchSetup> SetUpWatch(const fs::path& folder, ErrorTail* errors)
 {
     const std::vector<fs::path> sessions = Sessions(folder);
     if (sessions.empty())
@@ -512,7 +557,7 @@ std::optional<WatchSetup> SetUpWatch(const fs::path& folder, std::string* lastEr
     setup.options.setEnvironment = {"GAMEKIT_REPLAY=" + setup.recording.string(), "GAMEKIT_REPLAY_SPEED=1"};
     setup.options.unsetEnvironment = {"GAMEKIT_RECORD"};
     setup.options.noInput = true;
-    setup.options.lastErrorLine = lastErrorLine;
+    setup.options.errors = errors;
     return setup;
 }
 
@@ -532,7 +577,7 @@ int RunChild(const fs::path& program, std::span<const std::string> arguments, co
     envp.push_back(nullptr);
 
     int errors[2] = {-1, -1};
-    if (options.lastErrorLine != nullptr && pipe2(errors, O_CLOEXEC) != 0) {
+    if (options.errors != nullptr && pipe2(errors, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return -1;
     }
@@ -573,7 +618,7 @@ int RunChild(const fs::path& program, std::span<const std::string> arguments, co
         error = std::string("cannot start a process: ") + std::strerror(errno);
     } else {
         if (errors[0] >= 0)
-            PassErrors(errors[0], *options.lastErrorLine);
+            PassErrors(errors[0], *options.errors);
         while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
         }
     }

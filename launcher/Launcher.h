@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -144,13 +145,34 @@ std::optional<std::filesystem::path> PrepareWatch(const Layout& layout, const Ga
 // ------------------------------------------------------------------------------------------------
 // Running a game
 
+// The last lines a child wrote to its standard error, fed in pieces as they come. Empty lines are
+// skipped, carriage returns and other control characters but tabs dropped, a line cut at a length
+// no screen shows.
+class ErrorTail {
+public:
+    explicit ErrorTail(std::size_t keep) : keep_(keep) {}
+    void Add(std::string_view bytes);
+    // The kept lines, oldest first; a last line without its line end counts too.
+    std::vector<std::string> Lines() const;
+
+private:
+    void EndLine();
+    std::size_t keep_;
+    std::deque<std::string> lines_;
+    std::string partial_;
+};
+
+// Lines of a failed game's standard error kept on the screen after it.
+constexpr std::size_t KEPT_ERROR_LINES = 8;
+
 // How a child starts beyond its program, arguments and folder.
 struct ChildOptions {
     std::vector<std::string> setEnvironment;   // NAME=VALUE, replacing any NAME of the launcher's own.
     std::vector<std::string> unsetEnvironment; // Names left out of the child's environment.
     bool noInput = false;                      // Standard input from /dev/null, not the terminal.
-    // When set, the child's standard error passes through the launcher, which keeps its last line here.
-    std::string* lastErrorLine = nullptr;
+    // When set, the child's standard error passes through the launcher, which keeps its last lines
+    // here. Only standard error: the game keeps the terminal for its keys and its text.
+    ErrorTail* errors = nullptr;
 };
 
 // The environment current (NAME=VALUE entries, ending in a null) with the options' changes.
@@ -171,15 +193,26 @@ PlaySetup SetUpPlay(const std::filesystem::path& folder, const char* record, con
                     std::span<const std::string> installed = {});
 
 // What watching the newest recording in folder again is started with: replayed at the recorded pace,
-// with no input, its standard error's last line in lastErrorLine. Nothing when there is no recording.
+// with no input, its standard error's last lines in errors. Nothing when there is no recording.
 struct WatchSetup {
     ChildOptions options;
     std::filesystem::path recording;
 };
-std::optional<WatchSetup> SetUpWatch(const std::filesystem::path& folder, std::string* lastErrorLine);
+std::optional<WatchSetup> SetUpWatch(const std::filesystem::path& folder, ErrorTail* errors);
 
-// How a child ended, for the line above the list: empty when it ended normally with status 0.
+// Whether a child's end is a failure worth a pause: a status other than 0, or any signal but SIGINT.
+// Ctrl-C is the player's own way out of a game, or of watching one.
+bool IsFailure(int waitStatus);
+
+// How a child ended, for the line above the list: empty when it was no failure.
 std::string DescribeEnd(std::string_view name, int waitStatus);
+
+// One line of advice for a game whose standard error ended in errorLines, or empty where none is
+// known. A window that cannot open for want of a display gets how to run game headless, with
+// command (how the player starts the launcher) as the example, unless videoDriver (the launcher's
+// SDL_VIDEODRIVER, or null) already asked for that.
+std::string Advice(std::span<const std::string> errorLines, std::string_view game, std::string_view command,
+                   const char* videoDriver);
 
 // Starts program with arguments in folder as a child and waits for it; returns the wait status, or -1
 // with a message in error when it could not be started. SIGINT and SIGQUIT are ignored meanwhile, so

@@ -145,10 +145,48 @@ Launcher::PlaySetup SetUpPlay(const Layout& layout, const Game& game, const fs::
                                CurrentFolder(), std::time(nullptr), Launcher::InstalledFiles(layout, game));
 }
 
-// A game played from the list, and the line about how it went.
-std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
+// How a game started from the list went: the line under the list, and after a failure what stays on
+// the screen before the list comes back.
+struct Outcome {
+    std::string note;
+    std::string failure; // Empty unless the game failed.
+};
+
+// How the player starts the launcher, for advice that names it.
+std::string_view LauncherCommand(const Layout& layout)
 {
-    const Launcher::PlaySetup setup = SetUpPlay(layout, game, folder);
+    return layout.buildTree ? "./play.sh" : "gamekit-games";
+}
+
+// What stays on the screen after a failed game, under whatever it wrote: how it ended, its last lines
+// of standard error (already passed on as they came, but maybe scrolled away since), and advice where
+// some is known. advice gets that line, or nothing.
+std::string FailureReport(const Layout& layout, const Game& game, int status,
+                          const Launcher::ErrorTail& errors, std::string& advice)
+{
+    const std::vector<std::string> lines = errors.Lines();
+    advice = Launcher::Advice(lines, game.name, LauncherCommand(layout), std::getenv("SDL_VIDEODRIVER"));
+    // The game's output may end in the middle of a line, or in colours of its own.
+    std::string text =
+        std::string(g.terminal ? NORMAL : "") + "\n" + Launcher::DescribeEnd(game.name, status);
+    if (lines.empty()) {
+        text += ".\n";
+    } else {
+        text += ". Its last lines of standard error:\n";
+        for (const std::string& line : lines)
+            text += "    " + line + "\n";
+    }
+    if (!advice.empty())
+        text += advice + "\n";
+    return text;
+}
+
+// A game played from the list, and how it went.
+Outcome Play(const Layout& layout, const Game& game, const fs::path& folder)
+{
+    Launcher::PlaySetup setup = SetUpPlay(layout, game, folder);
+    Launcher::ErrorTail errors(Launcher::KEPT_ERROR_LINES);
+    setup.options.errors = &errors;
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
         " in " + folder.string() + "\n");
     std::string error;
@@ -158,48 +196,76 @@ std::string Play(const Layout& layout, const Game& game, const fs::path& folder)
     std::error_code ec;
     if (setup.recording && fs::file_size(*setup.recording, ec) == 0 && !ec)
         Launcher::RemoveSession(*setup.recording);
-    std::string note = status == -1 ? "Cannot start " + std::string(game.name) + ": " + error
-                                    : Launcher::DescribeEnd(game.name, status);
+    Outcome outcome;
+    if (status == -1) {
+        outcome.note = "Cannot start " + std::string(game.name) + ": " + error;
+    } else if (Launcher::IsFailure(status)) {
+        std::string advice;
+        outcome.failure = FailureReport(layout, game, status, errors, advice);
+        outcome.note = Launcher::DescribeEnd(game.name, status) + (advice.empty() ? "" : "\n" + advice);
+    }
     if (!setup.warning.empty())
-        note += (note.empty() ? "" : "; ") + std::string(game.name) + " was " + setup.warning;
-    return note;
+        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string(game.name) + " was " + setup.warning;
+    return outcome;
 }
 
-// The game's last recorded session replayed at its pace, and the line about how it went. It runs in a
-// scratch folder made like the game's folder at the session's start: the player's folder is not touched.
-std::string Watch(const Layout& layout, const Game& game, const fs::path& root)
+// The game's last recorded session replayed at its pace, and how it went. It runs in a scratch folder
+// made like the game's folder at the session's start: the player's folder is not touched.
+Outcome Watch(const Layout& layout, const Game& game, const fs::path& root)
 {
     const std::string name(game.name);
-    std::string lastError;
+    Launcher::ErrorTail errors(Launcher::KEPT_ERROR_LINES);
     std::string error;
     const fs::path real = root / name;
-    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(real, &lastError);
+    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(real, &errors);
     if (!watch)
-        return "No session of " + name + " has been recorded yet.";
+        return {"No session of " + name + " has been recorded yet.", {}};
     const fs::path program = Launcher::ProgramPath(layout, game);
     if (access(program.c_str(), X_OK) != 0)
-        return "Cannot start " + name + ": cannot find the program " + program.string();
+        return {"Cannot start " + name + ": cannot find the program " + program.string(), {}};
     const std::optional<Launcher::ScratchFolder> scratch = Launcher::ScratchFolder::Make(error);
     if (!scratch)
-        return "Cannot watch " + name + ": " + error;
+        return {"Cannot watch " + name + ": " + error, {}};
     const std::optional<fs::path> folder =
         Launcher::PrepareWatch(layout, game, real, watch->recording, scratch->Path(), error);
     if (!folder)
-        return "Cannot watch " + name + ": " + error;
+        return {"Cannot watch " + name + ": " + error, {}};
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the last session of " + name +
         " (Ctrl-C ends it)\n");
     QuietKeys();
     const int status = Launcher::RunChild(program, {}, *folder, error, watch->options);
     CookedKeys();
     if (status == -1)
-        return "Cannot start " + name + ": " + error;
-    // Ctrl-C is how a player stops watching.
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        return {"Cannot start " + name + ": " + error, {}};
+    if (!Launcher::IsFailure(status))
         return {};
-    // A refused or cut recording ends with the kit's one line about why.
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !lastError.empty())
-        return lastError;
-    return Launcher::DescribeEnd(game.name, status);
+    std::string advice;
+    Outcome outcome{Launcher::DescribeEnd(game.name, status),
+                    FailureReport(layout, game, status, errors, advice)};
+    // A refused or cut recording ends with the kit's one line about why, which says more.
+    const std::vector<std::string> lines = errors.Lines();
+    if (WIFEXITED(status) && !lines.empty())
+        outcome.note = lines.back();
+    return outcome;
+}
+
+// After a failure its report stays on the screen until a key, which brings the list back.
+void ShowFailure(const std::string& report)
+{
+    if (report.empty())
+        return;
+    if (!g.terminal) {
+        Say(report);
+        return;
+    }
+    // Keys typed for the game that it never read are no answer to this.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (g.ending)
+        return;
+    Say(report + "Press a key for the list of games.\n");
+    RawKeys();
+    Launcher::ReadKey(STDIN_FILENO);
+    CookedKeys();
 }
 
 int Menu(const Layout& layout, const fs::path& root)
@@ -225,7 +291,9 @@ int Menu(const Layout& layout, const fs::path& root)
             break;
         if (press.key == Key::Watch) {
             shown = false;
-            note = Watch(layout, Games()[static_cast<std::size_t>(highlight)], root);
+            const Outcome outcome = Watch(layout, Games()[static_cast<std::size_t>(highlight)], root);
+            ShowFailure(outcome.failure);
+            note = outcome.note;
             if (g.terminal)
                 tcflush(STDIN_FILENO, TCIFLUSH);
             continue;
@@ -248,7 +316,9 @@ int Menu(const Layout& layout, const fs::path& root)
             note = "Cannot start " + std::string(game.name) + ": " + error;
             continue;
         }
-        note = Play(layout, game, *folder);
+        const Outcome outcome = Play(layout, game, *folder);
+        ShowFailure(outcome.failure);
+        note = outcome.note;
         // Keys typed for the game that it never read are not choices in the list.
         if (g.terminal)
             tcflush(STDIN_FILENO, TCIFLUSH);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -330,11 +331,11 @@ TEST_F(Sessions, PlayRecordsUnlessThePlayerChoseAndStartsEvenWithoutARecording)
 
 TEST_F(Sessions, WatchReplaysTheNewestWithoutInput)
 {
-    std::string line;
-    EXPECT_FALSE(Launcher::SetUpWatch(top, &line));
+    Launcher::ErrorTail errors(1);
+    EXPECT_FALSE(Launcher::SetUpWatch(top, &errors));
     WriteFile(top / "session-000002-20250101-000000.rec", "");
     WriteFile(top / "session-000010-20240101-000000.rec", "");
-    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(top, &line);
+    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(top, &errors);
     ASSERT_TRUE(watch);
     EXPECT_EQ(watch->recording, top / "session-000010-20240101-000000.rec");
     EXPECT_EQ(
@@ -342,7 +343,7 @@ TEST_F(Sessions, WatchReplaysTheNewestWithoutInput)
         (std::vector<std::string>{"GAMEKIT_REPLAY=" + watch->recording.string(), "GAMEKIT_REPLAY_SPEED=1"}));
     EXPECT_EQ(watch->options.unsetEnvironment, std::vector<std::string>{"GAMEKIT_RECORD"});
     EXPECT_TRUE(watch->options.noInput);
-    EXPECT_EQ(watch->options.lastErrorLine, &line);
+    EXPECT_EQ(watch->options.errors, &errors);
 }
 
 TEST_F(Sessions, EachKeepsTheFilesItStartedWithAndLosesThemWithIt)
@@ -495,25 +496,35 @@ TEST_F(RunChild, RunsInTheWorkingFolderAndReportsHowItEnded)
     EXPECT_EQ(Launcher::DescribeEnd("sh", Launcher::RunChild("/bin/sh", fine, top, error)), "");
 
     const std::vector<std::string> killed = {"-c", "kill -9 $$"};
-    const std::string end = Launcher::DescribeEnd("sh", Launcher::RunChild("/bin/sh", killed, top, error));
+    const int killedStatus = Launcher::RunChild("/bin/sh", killed, top, error);
+    EXPECT_TRUE(Launcher::IsFailure(killedStatus));
+    const std::string end = Launcher::DescribeEnd("sh", killedStatus);
     EXPECT_NE(end.find("signal 9"), std::string::npos) << end;
+
+    // Ctrl-C is the player's way out: no failure, nothing to say.
+    const std::vector<std::string> interrupted = {"-c", "kill -INT $$"};
+    const int interruptedStatus = Launcher::RunChild("/bin/sh", interrupted, top, error);
+    ASSERT_TRUE(WIFSIGNALED(interruptedStatus) && WTERMSIG(interruptedStatus) == SIGINT) << interruptedStatus;
+    EXPECT_FALSE(Launcher::IsFailure(interruptedStatus));
+    EXPECT_EQ(Launcher::DescribeEnd("sh", interruptedStatus), "");
+    EXPECT_TRUE(Launcher::IsFailure(status));
 
     const int missing = Launcher::RunChild(top / "no-such-program", {}, top, error);
     EXPECT_TRUE(WIFEXITED(missing) && WEXITSTATUS(missing) == 127);
 }
 
-TEST_F(RunChild, TakesItsEnvironmentNoInputAndHandsBackItsLastErrorLine)
+TEST_F(RunChild, TakesItsEnvironmentNoInputAndHandsBackItsLastErrorLines)
 {
     setenv("LAUNCHER_TEST_GONE", "still here", 1);
-    std::string line = "stale";
+    Launcher::ErrorTail errors(2);
     Launcher::ChildOptions options;
     options.setEnvironment = {"LAUNCHER_TEST_SET=a value; with $(no shell)"};
     options.unsetEnvironment = {"LAUNCHER_TEST_GONE"};
     options.noInput = true;
-    options.lastErrorLine = &line;
+    options.errors = &errors;
     const std::vector<std::string> script = {
         "-c", "printf '%s|%s' \"$LAUNCHER_TEST_SET\" \"${LAUNCHER_TEST_GONE-unset}\" > seen; cat > input; "
-              "echo first >&2; printf 'the reason\\n\\n' >&2; exit 1"};
+              "echo gone >&2; echo first >&2; printf 'the reason\\n\\n' >&2; exit 1"};
     std::string error;
     const int status = Launcher::RunChild("/bin/sh", script, top, error, options);
     unsetenv("LAUNCHER_TEST_GONE");
@@ -521,7 +532,76 @@ TEST_F(RunChild, TakesItsEnvironmentNoInputAndHandsBackItsLastErrorLine)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(top / "seen"), "a value; with $(no shell)|unset");
     EXPECT_EQ(ReadFile(top / "input"), "");
-    EXPECT_EQ(line, "the reason");
+    EXPECT_EQ(errors.Lines(), (std::vector<std::string>{"first", "the reason"}));
+}
+
+TEST(ErrorTail, KeepsTheLastLinesHoweverTheyArrive)
+{
+    struct Case {
+        std::vector<std::string_view> pieces;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"one\ntwo\nthree\n"}, {"two", "three"}},
+        {{"o", "ne\ntw", "o\n"}, {"one", "two"}},       // Lines split across reads.
+        {{"one\n\n\r\n", "\ntwo\n\n"}, {"one", "two"}}, // Empty lines are no lines.
+        {{"one\ntwo\nthree"}, {"two", "three"}},        // A last line without its end.
+        {{"progress 10%\rprogress 90%\r\n"}, {"progress 10%progress 90%"}},
+        {{"\x1b[31mred\x1b[0m\tand a tab\n"}, {"[31mred[0m\tand a tab"}},
+        {{"caf\xc3\xa9\n"}, {"caf\xc3\xa9"}}, // UTF-8 stays.
+    };
+    for (const Case& c : cases) {
+        Launcher::ErrorTail tail(2);
+        for (const std::string_view piece : c.pieces)
+            tail.Add(piece);
+        EXPECT_EQ(tail.Lines(), c.lines) << testing::PrintToString(c.pieces);
+    }
+    Launcher::ErrorTail longLine(3);
+    longLine.Add(std::string(100000, 'x') + "\nafter\n");
+    const std::vector<std::string> lines = longLine.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(4096, 'x'));
+    EXPECT_EQ(lines[1], "after");
+}
+
+TEST(Advice, NoDisplayGetsTheHeadlessStartOthersNothing)
+{
+    constexpr std::string_view HEADLESS =
+        "No display for the window; to run armorclash headless: SDL_VIDEODRIVER=dummy ./play.sh armorclash";
+    struct Case {
+        std::vector<std::string> lines;
+        const char* videoDriver;
+        std::string_view advice;
+    };
+    const Case cases[] = {
+        {{"Win class was not registered",
+          "Graph: no display to open a window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+         nullptr,
+         HEADLESS},
+        {{"Couldn't create main window", "Graph: cannot open the window: x11 refused"}, "x11", HEADLESS},
+        {{"Graph: cannot start SDL video: No available video device", "Win class was not registered"},
+         nullptr,
+         HEADLESS},
+        {{"Win class was not registered", "Graph: no display to open a window on (SDL fell back to its "
+                                          "\"offscreen\" driver)"},
+         "",
+         HEADLESS},
+        // Headless already: the window failed for a reason the lines give.
+        {{"Graph: a drawing area of 99999 x 1 pixels cannot be made", "Couldn't create main window"},
+         "dummy",
+         ""},
+        // A refused replay says why itself.
+        {{"GAMEKIT_REPLAY: session.rec: the recording is damaged"}, nullptr, ""},
+        {{}, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Launcher::Advice(c.lines, "armorclash", "./play.sh", c.videoDriver), c.advice)
+            << testing::PrintToString(c.lines);
+    const std::vector<std::string> installed = {"Couldn't create main window"};
+    EXPECT_EQ(
+        Launcher::Advice(installed, "hivegrid", "gamekit-games", nullptr),
+        "No display for the window; to run hivegrid headless: SDL_VIDEODRIVER=dummy gamekit-games hivegrid");
 }
 
 } // namespace

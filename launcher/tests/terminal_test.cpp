@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr std::string_view LIST_TITLE = "Five keyboard games";
 constexpr std::string_view LIST_END = "q leaves.";
+constexpr std::string_view FAILURE_END = "Press a key for the list of games.";
 // Sanitizer builds start the games slowly.
 constexpr auto PATIENCE = 60s;
 
@@ -87,10 +89,11 @@ int PlayPiped(const fs::path& dataHome, const char* game, const std::string& inp
     return status;
 }
 
-// The launcher on the far side of a pseudo-terminal, headless, with its own data folder.
+// The launcher on the far side of a pseudo-terminal, headless, with its own data folder; the
+// variables named in unset are left out of its environment.
 class Session {
 public:
-    explicit Session(const fs::path& dataHome)
+    explicit Session(const fs::path& dataHome, const std::vector<const char*>& unset = {})
     {
         winsize size{};
         size.ws_row = 30;
@@ -105,6 +108,8 @@ public:
             setenv("TMPDIR", (dataHome / "tmp").c_str(), 1);
             unsetenv("GAMEKIT_RECORD");
             unsetenv("GAMEKIT_REPLAY");
+            for (const char* name : unset)
+                unsetenv(name);
             execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -150,6 +155,28 @@ public:
             ReadSome(50); // Keep the terminal drained so the launcher never blocks on output.
         }
         return -1;
+    }
+
+    // Reads until the terminal takes keys one by one, unechoed (a game's mode, or the launcher's while
+    // it waits for a key), or the time is up; true when it does.
+    bool WaitForRawKeys(std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            termios mode{};
+            // The master's settings are its terminal's.
+            if (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0)
+                return true;
+            ReadSome(5);
+        }
+        return false;
+    }
+
+    // Reads what has been written so far, without waiting for more.
+    void Drain()
+    {
+        while (ReadSome(0)) {
+        }
     }
 
     const std::string& Output() const { return output_; }
@@ -237,6 +264,70 @@ TEST_F(LauncherTerminal, PicksAGameEndsItAndShowsTheListAgain)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST_F(LauncherTerminal, AFailedGameKeepsItsErrorsAndAdviceOnTheScreenUntilAKey)
+{
+    // No display and no headless driver asked for: the window cannot open and the game ends at once.
+    Session session(top, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::size_t mark = session.Output().size();
+    session.Send("1");
+    ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t report = session.Output().find("blokaz3d ended with status 1.", mark);
+    ASSERT_NE(report, std::string::npos) << session.Output().substr(mark);
+    const std::string shown = session.Output().substr(report);
+    for (const std::string_view text :
+         {"Its last lines of standard error:\r\n", "    Win class was not registered\r\n",
+          "No display for the window; to run blokaz3d headless: SDL_VIDEODRIVER=dummy ./play.sh "
+          "blokaz3d\r\n"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << " in:\n" << shown;
+
+    // It waits for a key (its keys mode) with the report still the last thing on the screen.
+    ASSERT_TRUE(session.WaitForRawKeys(PATIENCE));
+    session.Drain();
+    mark = session.Output().find(FAILURE_END, report);
+    EXPECT_EQ(session.Output().find(LIST_TITLE, mark), std::string::npos) << session.Output().substr(mark);
+
+    // Any key brings the list back, with how the game ended and the advice under it; q there is no
+    // choice of the list.
+    session.Send("q");
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t listed = session.Output().find(LIST_TITLE, mark);
+    ASSERT_NE(listed, std::string::npos);
+    ASSERT_TRUE(session.WaitFor("SDL_VIDEODRIVER=dummy", listed, PATIENCE))
+        << session.Output().substr(listed);
+    EXPECT_NE(session.Output().find("blokaz3d ended with status 1\r\nNo display for the window", listed),
+              std::string::npos)
+        << session.Output().substr(listed);
+
+    session.Send("q");
+    const int status = session.WaitForEnd(PATIENCE);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(LauncherTerminal, CtrlCEndsAGameWithoutAPauseOrAComplaint)
+{
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::size_t mark = session.Output().size();
+    session.Send("1");
+    ASSERT_TRUE(session.WaitFor("Starting blokaz3d", mark, PATIENCE)) << session.Output().substr(mark);
+    // The launcher starts games with its terminal line by line: keys one by one mean the game runs.
+    ASSERT_TRUE(session.WaitForRawKeys(PATIENCE)) << session.Output().substr(mark);
+    mark = session.Output().size();
+    session.Send("\x03");
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t listed = session.Output().find(LIST_TITLE, mark);
+    ASSERT_NE(listed, std::string::npos) << session.Output().substr(mark);
+    EXPECT_EQ(session.Output().find(FAILURE_END, mark), std::string::npos) << session.Output().substr(mark);
+    EXPECT_EQ(session.Output().find("signal", listed), std::string::npos) << session.Output().substr(listed);
+
+    session.Send("q");
+    const int status = session.WaitForEnd(PATIENCE);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(LauncherTerminal, RecordsEachGameAndKeepsItsLastSessions)
 {
     const fs::path work = top / "gamekit-games" / "blokaz3d";
@@ -318,6 +409,8 @@ TEST_F(LauncherTerminal, WatchesTheLastSessionAgainOrSaysWhyNot)
     mark = session.Output().size();
     session.Send("w");
     ASSERT_TRUE(session.WaitFor("damaged", mark, PATIENCE)) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+    session.Send("x");
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
     const std::size_t again = session.Output().rfind(LIST_TITLE);
     EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", again), std::string::npos)
