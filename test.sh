@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh --tests --bench
+tools/web.sh deps --tests # The plain build's test of the web pages builds them.
 
 jobs=$(nproc)
 variants=(plain thread address)

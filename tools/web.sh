@@ -8,6 +8,9 @@
 #                                           given) with the headers that threads in a page need, and
 #                                           prints the address to open; Ctrl-C stops it
 #        tools/web.sh deps [--tests]        installs only (--tests: also Chromium and the test driver)
+#        tools/web.sh test NATIVE_BUILD [GAME...]
+#                                           builds, then compares each game's first picture in its page
+#                                           (headless Chromium) with the native build's in NATIVE_BUILD
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,9 +39,11 @@ apt_install() {
 # the checkout stays clean. tests: with the test driver too.
 npm_install() {
     local tests=$1 stamp="$npm_dir/installed"
-    local want
-    want="$(sha256sum web/package-lock.json | cut -d' ' -f1) tests=$tests"
-    if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
+    local lock have=""
+    lock="$(sha256sum web/package-lock.json | cut -d' ' -f1)"
+    [[ -f "$stamp" ]] && have="$(cat "$stamp")"
+    # An install with the test driver serves a build as well.
+    if [[ "$have" == "$lock tests=yes" || "$have" == "$lock tests=$tests" ]]; then
         return 0
     fi
     mkdir -p "$npm_dir"
@@ -47,7 +52,7 @@ npm_install() {
     [[ "$tests" == yes ]] && omit=()
     echo "Installing the npm packages of web/package-lock.json into $npm_dir"
     (cd "$npm_dir" && npm ci "${omit[@]}" --ignore-scripts --no-audit --no-fund --loglevel=error)
-    echo "$want" >"$stamp"
+    echo "$lock tests=$tests" >"$stamp"
 }
 
 deps() {
@@ -77,8 +82,14 @@ case "${1:-}" in
         exec python3 web/serve.py "$site" "${@:2}"
         ;;
     deps) deps "${@:2}" ;;
+    test)
+        [[ -d "${2:-}" ]] || { echo "tools/web.sh test: name a native build tree" >&2; exit 2; }
+        build --tests
+        GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
+            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs
+        ;;
     *)
-        echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests]" >&2
+        echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2
         exit 2
         ;;
 esac

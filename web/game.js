@@ -280,7 +280,6 @@
     save(() => offerRestart(text, kind));
   }
 
-  const startedAt = performance.now();
   const args = new URLSearchParams(location.search).getAll('arg');
 
   window.Module = {
@@ -332,8 +331,9 @@
           }
           picture.putImageData(image, left, top);
         }
+        // Milliseconds from the start of the page's load to the first picture shown (for the tests).
         if (!window.gamekitFirstPictureMs)
-          window.gamekitFirstPictureMs = performance.now() - startedAt;
+          window.gamekitFirstPictureMs = performance.now();
       },
       write: (bytes) => term.write(bytes),
       playSound: playSound,
