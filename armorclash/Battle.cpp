@@ -351,6 +351,9 @@ FrameEnd PlayFrame()
 
 bool Run()
 {
+    // The battle starts as soon as the window is there, so the window waits for the name: a player
+    // still at the console would take the first shells unseen.
+    AskName();
     if (!Graph::Init(1, 225, 1050, 450)) {
         IO::WrStr("Sorry, graphics doesn't work");
         IO::WrLn();
@@ -358,7 +361,6 @@ bool Run()
     }
     Graph::ClearScreen(0);
     IO::WrLn();
-    AskName();
     StartBattle();
     FrameEnd end = FrameEnd::Going;
     while (end == FrameEnd::Going) {

@@ -7,7 +7,7 @@
 
 namespace Battle {
 
-// The whole program: window, name prompt, battle and final page. False when the window cannot open.
+// The whole program: name prompt, window, battle and final page. False when the window cannot open.
 bool Run();
 
 // Reads at most one key and applies it: drive, turn the hull (hoekrijz, which it changes directly)

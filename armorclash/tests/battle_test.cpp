@@ -3,16 +3,22 @@
 #include "BattleState.h"
 
 #include "Engine.h"
+#include "Screens.h"
 #include "armorclash_testing.h"
 #include "gamekit/graph.h"
+#include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/platform/null_control.h"
 #include "gamekit/platform/null_terminal_control.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -23,6 +29,8 @@ using ArmorTesting::YELLOW;
 using Battle::FrameEnd;
 using Testing::CountOf;
 using Testing::Crop;
+
+using namespace std::chrono_literals;
 
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr float FAR_AWAY = -50000.0f;
@@ -397,6 +405,56 @@ TEST_F(BattleTest, BattleFrameGolden)
     for (int frame = 0; frame < 8; ++frame)
         ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
     ArmorTesting::ExpectGolden(GraphTesting::CopyPicture(), "battle_frame");
+}
+
+// The whole program on the headless platform: the name is asked with no window open, and the window
+// opens, with the battle, only once the name is typed.
+TEST(BattleStart, TheWindowOpensOnlyAfterTheName)
+{
+    NullPlatform::Reset();
+    NullTerminal::Reset();
+    Console::Clear();
+    Engine::ResetForTesting();
+    Screens::SetDelayForTesting([](std::uint32_t) {});
+    bool ran = false;
+    // The program's own thread; the test looks on from this one.
+    std::thread program([&ran] {
+        ran = Battle::Run();
+        Graph::Exit();
+    });
+    const auto waitFor = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return done();
+    };
+
+    std::string shown;
+    EXPECT_TRUE(waitFor([&shown] {
+        shown += NullTerminal::WrittenOut();
+        return shown.find("Your name: ") != std::string::npos;
+    })) << shown;
+    // The prompt is out and the program waits for the line: no window has opened yet.
+    EXPECT_EQ(shown, "Your name: ");
+    EXPECT_EQ(NullPlatform::OpenCount(), 0u);
+    EXPECT_FALSE(NullPlatform::WindowIsOpen());
+
+    for (const char c : std::string_view("Pim\r"))
+        PushChar(static_cast<unsigned char>(c));
+    EXPECT_TRUE(waitFor([] { return NullPlatform::WindowIsOpen(); }));
+    EXPECT_EQ(NullPlatform::OpenCount(), 1u);
+    const NullPlatform::WindowInfo window = NullPlatform::Window();
+    EXPECT_EQ(window.width, 1050);
+    EXPECT_EQ(window.height, 450);
+
+    // q ends the battle, the second q the final page.
+    PushChar('q');
+    PushChar('q');
+    program.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Screens::Text(Battle::StateForTesting().Nameplayer), "Pim");
+    Screens::SetDelayForTesting(nullptr);
+    Console::Clear();
 }
 
 } // namespace

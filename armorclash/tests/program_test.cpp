@@ -234,7 +234,11 @@ TEST_F(ProgramTest, NoWindowGivesItsLineAndEnds)
 {
     Program game(folder, "no-such-driver");
     ASSERT_TRUE(game.Started());
-    EXPECT_TRUE(game.WaitForOutput("Sorry, graphics doesn't work\n")) << game.seen;
+    // The name comes first; the window is tried only after it.
+    ASSERT_TRUE(game.WaitForOutput("Your name: ")) << game.seen;
+    EXPECT_EQ(game.seen, "Your name: ");
+    game.Type("Pim\n");
+    EXPECT_TRUE(game.WaitForOutput("Your name: Sorry, graphics doesn't work\n")) << game.seen;
     EXPECT_EQ(game.WaitForExit(), std::optional<int>(1));
 }
 
