@@ -64,7 +64,14 @@
   let gameRunning = false;
   const typedBeforeStart = [];
 
+  // In a terminal Ctrl-C and Ctrl-\ end the game at once (its signals, not keys); here too.
+  const ENDING_KEYS = /[\x03\x1c]/;
+
   function type(text) {
+    if (gameRunning && ENDING_KEYS.test(text)) {
+      interrupt(text.includes('\x03') ? 'Ctrl-C' : 'Ctrl-\\');
+      return;
+    }
     const bytes = encoder.encode(text);
     if (bytes.length === 0)
       return;
@@ -278,6 +285,11 @@
     stopSound();
     canvas.blur();
     save(() => offerRestart(text, kind));
+  }
+
+  function interrupt(key) {
+    Module.PThread.terminateAllThreads();
+    gameEnded(GAME + ' was stopped by ' + key + '.', 'ended');
   }
 
   const args = new URLSearchParams(location.search).getAll('arg');
