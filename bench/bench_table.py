@@ -39,6 +39,23 @@ def load_benchmarks(path):
     return figures
 
 
+def load_rounds(paths):
+    """Figures of several runs of one benchmark program, every repetition of each pooled."""
+    runs = {}
+    for path in paths:
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            print(f"bench_table: {path} unreadable ({e}); its figures are missing", file=sys.stderr)
+            continue
+        for b in data.get("benchmarks", []):
+            if b.get("error_occurred") or b.get("run_type") == "aggregate":
+                continue
+            runs.setdefault(b.get("run_name", b["name"]), []).append(b["real_time"] * TO_NS[b.get("time_unit", "ns")])
+    return {name: summarise(values) for name, values in runs.items()}
+
+
 def load_counters(path, name):
     """The user counters of one benchmark run (the first run of that name), or {}."""
     try:
@@ -182,6 +199,23 @@ def main():
     for file, name, label, goal in frames:
         v, s = get(bench(file), name)
         t.add(label, v / 1e6, s / 1e6, "ms", f"< {format_value(goal)} ms", v / 1e6 < goal)
+    # The game's loop step recorded and not, in rounds of runs of the same program taken in turn.
+    def rounds(prefix):
+        return load_rounds([os.path.join(results, f"{prefix}_{r}.json") for r in range(1, 6)
+                            if os.path.exists(os.path.join(results, f"{prefix}_{r}.json"))])
+    plain, recorded = rounds("blokaz3d_frames"), rounds("blokaz3d_recorded")
+    # A step as the game takes it, its 10 ms wait included, is the goal; the work alone, without the
+    # wait, shows what the recording adds to it (a write of the recording at every wait).
+    for args, label in [("1/10/iterations:50", "with a key and its redraw"), ("0/10/iterations:50", "without a key")]:
+        p, _ = get(plain, f"BM_GameFrame/{args}")
+        v, s = get(recorded, f"BM_GameFrame/{args}")
+        t.add(f"blokaz3d: loop step {label}, session recorded", v / 1e3, s / 1e3, "us",
+              f"<= 1.05 x unrecorded ({format_value(p / 1e3)} us)", v <= 1.05 * p)
+    for args, label in [("1/0", "with a key and its redraw"), ("0/0", "without a key")]:
+        p, _ = get(plain, f"BM_GameFrame/{args}")
+        v, s = get(recorded, f"BM_GameFrame/{args}")
+        t.add(f"blokaz3d: loop step {label}, no wait, recorded", v / 1e3, s / 1e3, "us",
+              f"(figure; unrecorded {format_value(p / 1e3)} us)", None)
     v, s = get(bench("present.json"), "BM_PresentRect/160/process_time")
     t.add("window: copy of a 160x160 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "< 0.1 ms", v / 1e6 < 0.1)
     v, s = get(bench("present.json"), "BM_PresentRect/760/process_time")
@@ -209,15 +243,17 @@ def main():
         t.add(f"{g}: start to first picture", v, s, "ms", "< 300 ms", v < 300)
 
     # Replays of recorded sessions, headless, against the time each session took when recorded.
-    # blokaz3d's and armorclash's sessions hardly wait: their speed-up is a figure, not a goal.
+    # blokaz3d's and armorclash's short sessions hardly wait: their speed-up is a figure, not a goal.
     replay_path = os.path.join(results, "replay.json")
     replay = json.load(open(replay_path)) if os.path.exists(replay_path) else {}
-    for g in games:
+    limits = {"hivegrid": 0.2, "blokaz3d-five-minutes": 3.0}
+    for g in games + ["blokaz3d-five-minutes"]:
         recorded, _ = summarise(replay.get(f"recorded_{g}", []))
         v, s = summarise(replay.get(f"replay_{g}", []))
-        goal = "< 200 ms" if g == "hivegrid" else "(figure)"
+        limit = limits.get(g)
+        goal = f"< {limit * 1000:.0f} ms" if limit else "(figure)"
         t.add(f"{g}: replay of a session recorded in {recorded:.1f} s", v * 1000, s * 1000, "ms", goal,
-              v < 0.2 if g == "hivegrid" else None)
+              v < limit if limit else None)
         speedup = recorded / v if v > 0 else 0.0
         waits = g not in ("blokaz3d", "armorclash")
         t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",

@@ -1,10 +1,15 @@
 // The falling-block game's drawing on the first build (drawing thread): the redraw after a key and
-// the full render of the pit, each timed until the drawing thread has carried out every command.
+// the full render of the pit, each timed until the drawing thread has carried out every command; and
+// one step of the game's loop, which tools/bench.sh runs once more with the session recorded.
 #include "blokaz3d/Blocks.h"
 #include "blokaz3d/GraphField.h"
 #include "blokaz3d/GraphFieldHelp.h"
 #include "blokaz3d/Score.h"
 #include "gamekit/graph.h"
+#include "gamekit/internal/console.h"
+#include "gamekit/io.h"
+#include "gamekit/lib.h"
+#include "gamekit/sysclock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +89,46 @@ void BM_FullPitRender(benchmark::State& state)
     GraphField::DestroyField();
 }
 BENCHMARK(BM_FullPitRender)->Unit(benchmark::kMillisecond);
+
+// One step of the game's loop, as the game takes it: the clock, a look at the keys and, with a key
+// (an arrow, as the terminal's reader hands it over), its two codes and the redraw, then the
+// loop's wait: the game's own 10 ms, or none, to see the work alone (Delay(0) still writes out the
+// console and the recording).
+void BM_GameFrame(benchmark::State& state)
+{
+    if (!OpenWindow()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    Setup(false);
+    const bool withKey = state.range(0) != 0;
+    const auto wait = static_cast<std::uint32_t>(state.range(1));
+    const Blocks::BlockType block = Blocks::Block[7].Shape;
+    const Kit::KeyEvent arrow = Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::ENHANCED_KEY);
+    SysClock::DateTime now{};
+    std::uint32_t score = 0;
+    for (auto _ : state) {
+        if (withKey)
+            Console::Push(arrow);
+        SysClock::GetClock(now);
+        if (IO::KeyPressed()) {
+            IO::RdKey();
+            IO::RdKey();
+            GraphField::DrawField(false);
+            GraphField::DrawShape(2, 2, 8, block);
+            GraphFieldHelp::DrawSideView(2, 2, 8, block);
+            GraphFieldHelp::DrawTopView(2, 2, 8, block);
+            Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
+            Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
+            WaitForDrawing();
+        }
+        Lib::Delay(wait);
+    }
+    GraphField::DestroyField();
+}
+// Arguments: a key (and its redraw) in every step, or none; the wait in ms.
+BENCHMARK(BM_GameFrame)->Args({1, 10})->Args({0, 10})->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrame)->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

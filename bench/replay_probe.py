@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures how fast each game replays a recorded session headless, against the time the session
 took when it was recorded. hivegrid and skyraid replay the sessions kept under their tests/sessions/
-(their titles take too long to record each time); the other games record a short session here
+(their titles take too long to record each time), and a five-minute blokaz3d game is kept under
+bench/sessions/ (bench/record_session.py makes it); the other games record a short session here
 first, with piped keys, and replay that.
 
 Usage: replay_probe.py BUILD_DIR RUNS   Prints one JSON object: recorded_<game> (seconds, one value)
@@ -63,19 +64,22 @@ def main():
             for name in ("Trompa.wav", "Thx.wav", "boom.wav"):
                 shutil.copy(os.path.join(SOURCE, "skyraid", "data", name), folder)
 
+        # (figure's name, program, folder, keys to record with, or the kept recording to replay)
         games = [
-            ("blokaz3d", blokaz3d, " qPim\r\x1b", None),
-            ("armorclash", None, "Pim\n8888 9 q", None),
-            ("discdrop", None, "\n2\n1\n1\n4\n4\n4\n5\n3\n2\n\n3\n\n4\n\n", None),
-            ("hivegrid", "run", None, os.path.join(SOURCE, "hivegrid", "tests", "sessions", "beginner")),
-            ("skyraid", skyraid, None, os.path.join(SOURCE, "skyraid", "tests", "sessions", "mission")),
+            ("blokaz3d", "blokaz3d", blokaz3d, " qPim\r\x1b", None),
+            ("blokaz3d-five-minutes", "blokaz3d", blokaz3d, None,
+             os.path.join(SOURCE, "bench", "sessions", "blokaz3d-five-minutes")),
+            ("armorclash", "armorclash", None, "Pim\n8888 9 q", None),
+            ("discdrop", "discdrop", None, "\n2\n1\n1\n4\n4\n4\n5\n3\n2\n\n3\n\n4\n\n", None),
+            ("hivegrid", "hivegrid", "run", None, os.path.join(SOURCE, "hivegrid", "tests", "sessions", "beginner")),
+            ("skyraid", "skyraid", skyraid, None, os.path.join(SOURCE, "skyraid", "tests", "sessions", "mission")),
         ]
-        for name, prepare, keys, kept in games:
-            program = os.path.join(build, name, name)
+        for name, game, prepare, keys, kept in games:
+            program = os.path.join(build, game, game)
 
             def folder():
                 if prepare == "run":
-                    return os.path.join(build, "run", name)
+                    return os.path.join(build, "run", game)
                 f = os.path.join(work, name)
                 shutil.rmtree(f, ignore_errors=True)
                 os.makedirs(f)

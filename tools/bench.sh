@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (about five minutes; installs what it needs, Xvfb and pixman
+# Usage: tools/bench.sh [build-dir]   (about eight minutes; installs what it needs, Xvfb and pixman
 # among them). Exit status 0 when every goal holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,15 @@ run handoff_direct "$build/bench/bench_handoff_direct"
 run handoff_pinned taskset -c 0 "$build/bench/bench_handoff" --benchmark_filter='Plot|Mutex'
 run raster "$build/bench/bench_raster" $reps
 run raster_reference "$build/bench/bench_raster_reference" $reps --benchmark_enable_random_interleaving=true
-run blokaz3d "$build/blokaz3d/bench_blokaz3d" $reps
+run blokaz3d "$build/blokaz3d/bench_blokaz3d" $reps --benchmark_filter=-GameFrame
+# The game's loop step without and with a recording: runs in turn, so that both see the same load.
+frames=(--benchmark_filter=GameFrame --benchmark_repetitions=3)
+for round in 1 2 3; do
+    run "blokaz3d_frames_$round" "$build/blokaz3d/bench_blokaz3d" "${frames[@]}"
+    run "blokaz3d_recorded_$round" env GAMEKIT_RECORD="$results/frames.rec" "$build/blokaz3d/bench_blokaz3d" \
+        "${frames[@]}"
+done
+rm -f "$results/frames.rec"
 run hivegrid "$build/hivegrid/bench_hivegrid" $reps
 run armorclash "$build/armorclash/bench_armorclash" $reps
 run skyraid "$build/skyraid/bench_skyraid" $reps

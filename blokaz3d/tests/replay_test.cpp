@@ -1,6 +1,6 @@
-// A whole session recorded and replayed: a game quit at once whose score enters the table under a
-// typed name. The replay, with no input of its own, writes the same text, ends on the same picture
-// and saves the same table.
+// Whole sessions replayed: one recorded here, a game quit at once whose score enters the table under a
+// typed name, and the benchmark's five minutes of play. The replay, with no input of its own, writes
+// the same text, ends on the same picture and saves the same table.
 #include "blokaz3d/HighScore.h"
 #include "gamekit/tests/program_run.h"
 
@@ -19,28 +19,52 @@ namespace fs = std::filesystem;
 using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
-TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
+// Ten empty entries: every score enters the table.
+std::string EmptyTable()
 {
-    const fs::path folder = fs::path(testing::TempDir()) / ("blokaz3d-replay-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    // Ten empty entries: the score 0 of a game quit at once enters the table.
     std::string empty(HighScore::RECORDS_SIZE, '\0');
     const std::uint32_t sum = HighScore::Checksum16(empty);
     for (int b = 0; b < 4; ++b)
         empty += static_cast<char>(sum >> (8 * b));
-    const auto prepare = [&](const fs::path& f) {
-        fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", f / "Blokaz3D.bmp");
-        ProgramRun::WriteFile(f / "highscore.dat", empty);
-    };
+    return empty;
+}
+
+void Prepare(const fs::path& folder)
+{
+    fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
+    ProgramRun::WriteFile(folder / "highscore.dat", EmptyTable());
+}
+
+TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / ("blokaz3d-replay-" + std::to_string(getpid()));
+    fs::remove_all(folder);
     // Past the intro, the game quit, a name for the table, and out of the outro.
     const ProgramRun::Session s =
-        ProgramRun::RecordAndReplay(BLOKAZ3D_PROGRAM, folder, " qPim\r\x1b", prepare, 60s);
+        ProgramRun::RecordAndReplay(BLOKAZ3D_PROGRAM, folder, " qPim\r\x1b", Prepare, 60s);
     ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
 
     const std::string table = ReadFile(s.recordedFolder / "highscore.dat");
     ASSERT_EQ(table.size(), HighScore::FILE_SIZE);
     EXPECT_EQ(table.substr(0, 4), "Pim_") << "the name entered the table";
     EXPECT_TRUE(table == ReadFile(s.replayedFolder / "highscore.dat")) << "the replay saves another table";
+    fs::remove_all(folder);
+}
+
+// The five minutes of play that the replay benchmark measures, kept under bench/sessions/: games that
+// fill the pit, names typed on the score page and new games. A refused or other replay means the
+// game changed under it; bench/record_session.py plays it again (five minutes of real time).
+TEST(Replay, TheBenchmarksFiveMinuteSessionStillReplays)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / ("blokaz3d-long-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "run");
+    Prepare(folder / "run");
+    const fs::path kept = fs::path(BLOKAZ3D_BENCH_SESSIONS) / "blokaz3d-five-minutes";
+    const ProgramRun::Session s =
+        ProgramRun::ReplayKept(BLOKAZ3D_PROGRAM, folder / "run", kept, "", false, folder / "replayed", 120s);
+    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    EXPECT_GE(s.recorded.seconds, 300.0);
     fs::remove_all(folder);
 }
 
