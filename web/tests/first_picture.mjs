@@ -28,10 +28,10 @@ const PICTURE_TIME_LIMIT_MS = 30000;
 // The games whose first picture stays on the screen until a key: the data files each reads, as the
 // launcher lays them out (paths from the repository, folders beside the game's own folder), and how
 // long a picture must stay the same to be that one (longer than any pause of the game's intro:
-// skyraid's holds one picture for 2.5 s before its last).
+// skyraid's holds one picture for 2.5 s before its last). armorclash opens its window on the battle
+// under way, and discdrop on a match, after keys.
 const GAMES = {
   blokaz3d: {stillMs: 600, data: {'blokaz3d/data/Blokaz3D.bmp': 'blokaz3d/Blokaz3D.bmp'}},
-  armorclash: {stillMs: 600, data: {}},
   skyraid: {stillMs: 3500, data: {'skyraid/data/Trompa.wav': 'skyraid/Trompa.wav',
                                   'skyraid/data/Thx.wav': 'skyraid/Thx.wav', 'skyraid/data/boom.wav': 'skyraid/boom.wav'}},
 };
