@@ -18,6 +18,7 @@
 #include "gamekit/internal/raster.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/internal/windowzoom.h"
 
 #include <algorithm>
 #include <atomic>
@@ -129,7 +130,7 @@ struct State {
     bool cursorDrawn = false;
     std::int32_t textX1 = 1, textY1 = 1, textX2 = 1, textY2 = 1;
     std::uint32_t textColumn = 1, textRow = 1;
-    std::int32_t scale = 1;
+    std::int32_t scaleSetting = 0; // GAMEKIT_SCALE, 0 when not set; read by the server thread too.
     std::int32_t displayBits = 32; // True-colour displays have no hardware palette: 32 bits.
     GraphCommand scratch;          // Commands dropped while there is no drawing thread.
 
@@ -156,7 +157,8 @@ struct State {
     std::mutex pictureLock;
     Picture picture; // Written under pictureLock; the drawing side also reads it without.
 
-    Picture shown; // Server thread: what was last copied out for the window.
+    Picture shown;         // Server thread: what was last copied out for the window.
+    bool zoomTold = false; // Server thread: the lowered zoom was told (once, not at every open).
 
     std::mutex windowLock;
     std::vector<Rect> dirty; // Guarded by windowLock: parts of the picture not yet shown.
@@ -658,6 +660,22 @@ void Answer(std::uint64_t serial, bool succeeded)
     g.controlChanged.notify_all();
 }
 
+struct ZoomAsked {
+    WindowZoom::Choice choice;
+    WindowZoom::Room room;
+};
+
+// Server thread: the zoom for a window of width x depth at (x, y), from the room the screen has.
+ZoomAsked ZoomFor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
+{
+    ZoomAsked asked;
+    std::optional<WindowZoom::Room> room;
+    if (Platform::WindowRoom(x, y, asked.room.width, asked.room.height))
+        room = asked.room;
+    asked.choice = WindowZoom::Choose(width, depth, room, g.scaleSetting);
+    return asked;
+}
+
 bool OpenTheWindow(bool& videoStarted)
 {
     std::int32_t x, y, width, depth;
@@ -677,9 +695,31 @@ bool OpenTheWindow(bool& videoStarted)
         videoStarted = true;
     }
     // The first build's window stays above the console beside it; the second build's does not.
-    if (!Platform::OpenWindow(x, y, width, depth, g.scale, !DIRECT_DRAW, error)) {
+    const auto open = [&](std::int32_t zoom) {
+        return Platform::OpenWindow(x, y, width, depth, zoom, !DIRECT_DRAW, error);
+    };
+    ZoomAsked zoom = ZoomFor(x, y, width, depth);
+    bool opened = open(zoom.choice.zoom);
+    if (opened) {
+        // The frame of the window on the screen may leave another room than the one guessed before.
+        if (const ZoomAsked framed = ZoomFor(x, y, width, depth); framed.choice.zoom != zoom.choice.zoom) {
+            zoom = framed;
+            opened = open(zoom.choice.zoom);
+        }
+    }
+    if (!opened) {
         ReportFailure("Couldn't create main window", "", error);
         return false;
+    }
+    if (zoom.choice.lowered && !std::exchange(g.zoomTold, true)) {
+        const long long asked = g.scaleSetting;
+        std::fprintf(
+            stderr,
+            "Graph: GAMEKIT_SCALE %lld makes a window of %lld x %lld, more than the screen has room for "
+            "(%d x %d); using %d\n",
+            asked, width * asked, depth * asked, static_cast<int>(zoom.room.width),
+            static_cast<int>(zoom.room.height), static_cast<int>(zoom.choice.zoom));
+        std::fflush(stderr);
     }
     if constexpr (!DIRECT_DRAW) {
         if (!g.drawerAlive.load(std::memory_order_acquire)) {
@@ -864,11 +904,12 @@ void Finish()
     g.initialised = false;
 }
 
+// 0 when not set: the zoom is then the screen's choice.
 std::int32_t ScaleFromEnvironment()
 {
     const char* text = std::getenv("GAMEKIT_SCALE");
     if (text == nullptr || *text == '\0')
-        return 1;
+        return 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 1 || value > 8) {
@@ -884,7 +925,7 @@ void EnsureStarted()
     if (g.started)
         return;
     g.started = true;
-    g.scale = ScaleFromEnvironment();
+    g.scaleSetting = ScaleFromEnvironment();
     Snapshot::StartWatching(GrabForSnapshot);
     std::atexit(Finish);
 }
@@ -1254,6 +1295,13 @@ Kit::Picture CopyPicture()
 void SetDisplayBits(std::int32_t bitsPerPixel)
 {
     g.displayBits = bitsPerPixel;
+}
+
+void SetScaleSetting(std::int32_t setting)
+{
+    Graph::EnsureStarted(); // Which reads GAMEKIT_SCALE.
+    g.scaleSetting = setting;
+    g.zoomTold = false;
 }
 
 std::size_t ImageCount()

@@ -12,6 +12,9 @@ namespace GraphTesting {
 Kit::Picture CopyPicture();
 // Measures the display as one of bitsPerPixel (the colour count follows from it at the next Init).
 void SetDisplayBits(std::int32_t bitsPerPixel);
+// Takes setting as GAMEKIT_SCALE's value (0: not set) from the next Init on, and tells a lowered
+// zoom again. No window may be open.
+void SetScaleSetting(std::int32_t setting);
 // Stored images currently alive.
 std::size_t ImageCount();
 // Number of commands the drawing thread has carried out (first build; every command in the second).

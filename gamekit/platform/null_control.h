@@ -24,6 +24,8 @@ void FailNextOpen(std::string reason);
 // The next OpenWindow takes this long before it opens the window or fails (once), as a window
 // system that answers late.
 void DelayNextOpen(std::chrono::milliseconds delay);
+// WindowRoom answers width x height from now on, as a screen would; 0 x 0 (as after Reset): no screen.
+void SetWindowRoom(std::int32_t width, std::int32_t height);
 
 // Queues an event for WaitEvent and wakes a waiter.
 void InjectEvent(const Platform::WindowEvent& event);

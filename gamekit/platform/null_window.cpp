@@ -25,6 +25,8 @@ struct State {
     std::chrono::milliseconds openDelay{0};
     std::uint64_t openCount = 0;
     NullPlatform::WindowInfo window;
+    std::int32_t roomWidth = 0; // 0: no screen to ask, as headless.
+    std::int32_t roomHeight = 0;
     Picture contents; // Empty while no window is open.
     std::uint64_t presentCount = 0;
     std::vector<Rect> lastRects;
@@ -91,6 +93,16 @@ void CloseWindow()
     std::lock_guard hold(g.lock);
     g.window = {};
     g.contents = {};
+}
+
+bool WindowRoom(std::int32_t, std::int32_t, std::int32_t& width, std::int32_t& height)
+{
+    std::lock_guard hold(g.lock);
+    if (!g.videoStarted || g.roomWidth <= 0 || g.roomHeight <= 0)
+        return false;
+    width = g.roomWidth;
+    height = g.roomHeight;
+    return true;
 }
 
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
@@ -169,6 +181,8 @@ void Reset()
     g.woken = false;
     g.messageBoxAvailable = false;
     g.messageBox = {};
+    g.roomWidth = 0;
+    g.roomHeight = 0;
 }
 
 void FailVideoStart(std::string reason)
@@ -187,6 +201,13 @@ void DelayNextOpen(std::chrono::milliseconds delay)
 {
     std::lock_guard hold(g.lock);
     g.openDelay = delay;
+}
+
+void SetWindowRoom(std::int32_t width, std::int32_t height)
+{
+    std::lock_guard hold(g.lock);
+    g.roomWidth = width;
+    g.roomHeight = height;
 }
 
 void InjectEvent(const Platform::WindowEvent& event)

@@ -45,6 +45,12 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
                 bool topmost, std::string& error);
 void CloseWindow();
 
+// The room for a window's client area on the display that holds (x, y), in window pixels: the
+// display's usable area (without the desktop's panels and docks) less the frame the window system
+// puts around the window that is open, else around the last one (none before the first). False when
+// there is no screen to ask, as headless.
+bool WindowRoom(std::int32_t x, std::int32_t y, std::int32_t& width, std::int32_t& height);
+
 // Waits up to timeoutMs for the next window event; false when none came.
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs);
 // Wakes a WaitEvent in progress; may be called from any thread.

@@ -94,6 +94,11 @@ void CloseWindow()
     MAIN_THREAD_EM_ASM({ Module["page"]["closeWindow"](); });
 }
 
+bool WindowRoom(std::int32_t, std::int32_t, std::int32_t&, std::int32_t&)
+{
+    return false; // The page zooms the canvas to the browser's window itself.
+}
+
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
 {
     std::unique_lock hold(g.lock);

@@ -335,6 +335,8 @@ struct State {
     std::unique_ptr<SDL_Window, WindowDeleter> window; // Server thread only. Owns its surface.
     std::int32_t scale = 1;                            // Server thread only.
     std::vector<SDL_Rect> shownRects;                  // Server thread only; reused by Present.
+    // Server thread only: the frame around the last window, left and right, and top and bottom.
+    std::int32_t frameWidth = 0, frameHeight = 0;
 
     // WakeEventWait may run on any thread while the server thread stops video: the lock keeps a
     // push from reaching SDL's event queue as it is torn down.
@@ -626,6 +628,28 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
 void CloseWindow()
 {
     g.window.reset();
+}
+
+bool WindowRoom(std::int32_t x, std::int32_t y, std::int32_t& width, std::int32_t& height)
+{
+    // The headless drivers make up a screen of their own.
+    const char* driver = g.videoActive ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver == nullptr || IsHeadlessDriver(driver))
+        return false;
+    const SDL_Point point{x, y};
+    const int display = std::max(SDL_GetPointDisplayIndex(&point), 0);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return false;
+    // A window manager tells the frame only once the window is on the screen.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (g.window && SDL_GetWindowBordersSize(g.window.get(), &top, &left, &bottom, &right) == 0) {
+        g.frameWidth = left + right;
+        g.frameHeight = top + bottom;
+    }
+    width = usable.w - g.frameWidth;
+    height = usable.h - g.frameHeight;
+    return width > 0 && height > 0;
 }
 
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -417,6 +418,45 @@ TEST_F(GraphTest, CursorIsAnInvertedCellKeptOutOfTheDrawing)
     EXPECT_EQ(p.At(8, 5), RED ^ WHITE);
     Graph::DisplayCursor(false);
     EXPECT_EQ(GraphTesting::CopyPicture().At(8, 5), RED);
+}
+
+// The zoom the window opens with comes from the room the screen has; a lowered GAMEKIT_SCALE is told
+// once on standard error.
+TEST(GraphZoom, TheScreensRoomSetsTheZoom)
+{
+    Cleanup cleanup;
+    struct Case {
+        const char* what;
+        std::int32_t setting; // 0: not set.
+        std::int32_t roomWidth, roomHeight;
+        std::int32_t zoom;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"lowered to fit", 4, 200, 150, 3,
+         "Graph: GAMEKIT_SCALE 4 makes a window of 256 x 192, more than the screen has room for (200 x 150); "
+         "using 3\n"},
+        {"lowered again: told once", 4, 200, 150, 3, ""},
+        {"not set, room for twice the window", 0, 128, 96, 2, ""},
+        {"not set, less than twice", 0, 127, 96, 1, ""},
+        {"no screen to ask", 4, 0, 0, 4, ""},
+    };
+    std::int32_t setting = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NullPlatform::Reset();
+        NullPlatform::SetWindowRoom(c.roomWidth, c.roomHeight);
+        if (std::exchange(setting, c.setting) != c.setting)
+            GraphTesting::SetScaleSetting(c.setting);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(Graph::Init(0, 0, 64, 48));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(NullPlatform::Window().scale, c.zoom);
+        EXPECT_EQ(NullPlatform::OpenCount(), 1u);
+        EXPECT_EQ(err, c.told);
+        Graph::Exit();
+    }
+    GraphTesting::SetScaleSetting(0);
 }
 
 TEST(GraphWithoutWindow, InitReportsAWindowThatCannotOpen)

@@ -129,6 +129,7 @@ TEST(RealWindow, ShowsThePictureAlsoAfterBeingCovered)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     unsetenv("SDL_VIDEODRIVER");
+    setenv("GAMEKIT_SCALE", "1", 1); // One window pixel a picture pixel; the screen holds twice as much.
     ASSERT_TRUE(Graph::Init(40, 30, 240, 160));
     for (std::int32_t i = 0; i < 20; ++i) {
         Graph::Rectangle(i * 12, 0, i * 12 + 10, 40, static_cast<std::uint32_t>(i), true);
@@ -165,6 +166,38 @@ TEST(RealWindow, ShowsThePictureAlsoAfterBeingCovered)
     XDestroyWindow(display, cover);
     XSync(display, False);
     EXPECT_EQ(WaitUntilShown(display, window, picture), "");
+    XCloseDisplay(display);
+    Graph::Exit();
+}
+
+// A process of its own, since GAMEKIT_SCALE is read once: a screen of 1024 x 768 without a window
+// manager, so that all of it is room for the window.
+TEST(RealWindowZoom, AScaleThatDoesNotFitIsLoweredToTheLargestThatFits)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(DisplayWidth(display, 0), 1024);
+    ASSERT_EQ(DisplayHeight(display, 0), 768);
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("GAMEKIT_SCALE", "4", 1);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Graph::Init(0, 0, 400, 300));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Graph: GAMEKIT_SCALE 4 makes a window of 1600 x 1200, more than the screen has room for "
+              "(1024 x 768); using 2\n");
+    Window window = 0;
+    for (int i = 0; i < 100 && window == 0; ++i) {
+        window = FindWindowTitled(display, DefaultRootWindow(display), "Graph");
+        if (window == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(window, 0u) << "no window titled Graph";
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
     XCloseDisplay(display);
     Graph::Exit();
 }
