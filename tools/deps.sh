@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
-# Usage: tools/deps.sh [--tests] [--bench] [--fuzz]
+# Usage: tools/deps.sh [--tests] [--bench] [--fuzz] [--package]
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev)
 for option in "$@"; do
     case "$option" in
-        --tests) packages+=(libgtest-dev libgmock-dev libx11-dev xvfb xauth python3) ;;
+        # dpkg-dev: the package test's cpack finds the libraries' packages with dpkg-shlibdeps.
+        --tests) packages+=(libgtest-dev libgmock-dev libx11-dev xvfb xauth python3 dpkg-dev) ;;
         --bench) packages+=(libbenchmark-dev libpixman-1-dev) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        --package) packages+=(dpkg-dev lintian appstream) ;;
         *) echo "deps.sh: unknown option $option" >&2; exit 2 ;;
     esac
 done
