@@ -246,6 +246,8 @@ Outcome Watch(const Layout& layout, const Game& game, const fs::path& root)
     const std::vector<std::string> lines = errors.Lines();
     if (WIFEXITED(status) && !lines.empty())
         outcome.note = lines.back();
+    if (!advice.empty())
+        outcome.note += "\n" + advice;
     return outcome;
 }
 
