@@ -72,17 +72,19 @@
       interrupt(text.includes('\x03') ? 'Ctrl-C' : 'Ctrl-\\');
       return;
     }
-    const bytes = encoder.encode(text);
-    if (bytes.length === 0)
-      return;
     if (!gameRunning) {
-      typedBeforeStart.push(bytes);
+      typedBeforeStart.push(text);
       return;
     }
-    const at = Module._malloc(bytes.length);
-    Module.HEAPU8.set(bytes, at);
-    Module._gamekit_web_type(at, bytes.length);
-    Module._free(at);
+    // Through the kit's own buffer: a malloc here could wait for a lock a game thread holds.
+    const bytes = encoder.encode(text);
+    const buffer = Module._gamekit_web_input_buffer();
+    const room = Module._gamekit_web_input_buffer_size();
+    for (let at = 0; at < bytes.length; at += room) {
+      const piece = bytes.subarray(at, at + room);
+      Module.HEAPU8.set(piece, buffer);
+      Module._gamekit_web_type(buffer, piece.length);
+    }
   }
   term.onData(type);
 
@@ -301,8 +303,8 @@
       enterPlayFolder();
       gameRunning = true;
       say(GAME + ' is running: type into its picture or its console.');
-      for (const bytes of typedBeforeStart.splice(0))
-        type(new TextDecoder().decode(bytes));
+      for (const text of typedBeforeStart.splice(0))
+        type(text);
       setInterval(() => { if (gameRunning) save(); }, SAVE_EVERY_MS);
     },
     print: (text) => term.write(text + '\n'),

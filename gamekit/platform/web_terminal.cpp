@@ -12,6 +12,7 @@
 #include <emscripten/threading.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,8 @@ namespace {
 constexpr std::size_t MAX_WAITING_INPUT = 64 * 1024;
 // Output is handed to the page in pieces of at most this much, so one write never holds its thread long.
 constexpr std::size_t OUTPUT_PIECE = 16 * 1024;
+// The page hands typed bytes over in pieces of at most this much.
+constexpr std::size_t INPUT_PIECE = 4096;
 
 struct State {
     std::mutex inputLock;
@@ -33,6 +36,8 @@ struct State {
     std::deque<unsigned char> input; // Guarded by inputLock.
 
     std::string output; // Game thread only: queued, not yet handed to the page.
+
+    std::array<unsigned char, INPUT_PIECE> typed{}; // The page's thread only: where it puts typed bytes.
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -103,6 +108,17 @@ void WriteEcho(std::string_view bytes)
 }
 
 } // namespace Platform
+
+// Where the page puts typed bytes for gamekit_web_type, and how many fit. Page's thread.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned char* gamekit_web_input_buffer()
+{
+    return Platform::g.typed.data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int gamekit_web_input_buffer_size()
+{
+    return static_cast<int>(Platform::g.typed.size());
+}
 
 // The page hands over what was typed. Page's thread; returns at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void gamekit_web_type(const unsigned char* bytes, int count)
