@@ -15,8 +15,13 @@ for variant in "${variants[@]}"; do
     sanitize=""
     bench=ON # The plain build also compiles the benchmarks, so they never rot.
     [[ "$variant" != plain ]] && sanitize="$variant" && bench=OFF
+    # A warning fails the build; not under the address sanitizer, with which GCC 12 warns of
+    # uninitialised use inside <regex>, wrongly.
+    werror=ON
+    [[ "$variant" == address ]] && werror=OFF
     echo "=== $variant build"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$sanitize" -DGAMEKIT_BENCH="$bench" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$sanitize" -DGAMEKIT_BENCH="$bench" \
+        -DGAMEKIT_WERROR="$werror" >/dev/null
     cmake --build "$dir" -j"$jobs" >/dev/null
     run=()
     # ThreadSanitizer cannot map its shadow memory with the kernel's full address randomisation.
@@ -27,8 +32,11 @@ for variant in "${variants[@]}"; do
         "${run[@]}" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 done
 
-# Short forms of the fuzzing and the soak (the long ones: tools/fuzz.sh 3600, tools/soak.sh 600).
+# clang's warnings, then short forms of the fuzzing and the soak (the long ones: tools/fuzz.sh 3600,
+# tools/soak.sh 600).
 if [[ "${1:-}" != "--quick" ]]; then
+    echo "=== clang: every source compiled, warnings as errors (checks only, no build)"
+    tools/clang_check.sh
     echo "=== fuzzing, 20 s a target"
     tools/fuzz.sh 20
     echo "=== soak, 20 s a game (address and UB sanitizers; one first-build game under ThreadSanitizer)"
