@@ -9,8 +9,9 @@
 #                                           prints the address to open; Ctrl-C stops it
 #        tools/web.sh deps [--tests]        installs only (--tests: also Chromium and the test driver)
 #        tools/web.sh test NATIVE_BUILD [GAME...]
-#                                           builds, then compares each game's first picture in its page
-#                                           (headless Chromium) with the native build's in NATIVE_BUILD
+#                                           builds, then compares the pages (in headless Chromium) with
+#                                           the native build in NATIVE_BUILD: each game's first picture
+#                                           (or those named), and a session typed into discdrop's page
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,7 +87,7 @@ case "${1:-}" in
         [[ -d "${2:-}" ]] || { echo "tools/web.sh test: name a native build tree" >&2; exit 2; }
         build --tests
         GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
-            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs
+            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs
         ;;
     *)
         echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2

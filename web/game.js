@@ -61,6 +61,9 @@
                              fontFamily: 'monospace', fontSize: 15});
   term.open(consoleBox);
   const encoder = new TextEncoder();
+  const consoleDecoder = new TextDecoder();
+  const CONSOLE_KEPT = 1 << 20;
+  window.gamekitConsole = '';
   let gameRunning = false;
   const typedBeforeStart = [];
 
@@ -349,7 +352,11 @@
         if (!window.gamekitFirstPictureMs)
           window.gamekitFirstPictureMs = performance.now();
       },
-      write: (bytes) => term.write(bytes),
+      write: (bytes) => {
+        term.write(bytes);
+        // The console's text as the kit wrote it, its last MiB kept for the tests.
+        window.gamekitConsole = (window.gamekitConsole + consoleDecoder.decode(bytes, {stream: true})).slice(-CONSOLE_KEPT);
+      },
       playSound: playSound,
       stopSound: stopSound,
       showMessage: (caption, text) => term.write('\r\n[' + (caption || 'message') + '] ' + text + '\r\n'),

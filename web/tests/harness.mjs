@@ -1,0 +1,228 @@
+// What the tests of the pages share: the site served as tools/web.sh serves it, headless Chromium, the
+// native programs run headless beside the pages, and pictures from both to compare.
+//
+// The environment names the parts (tools/web.sh test sets them):
+//   GAMEKIT_WEB_SITE     the built site (build/web)
+//   GAMEKIT_NATIVE_DIR   a native build tree, whose GAME/GAME programs are compared with
+//   GAMEKIT_WEB_NPM      the folder web/package-lock.json is installed into (build/web-npm)
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {readPng} from './png.mjs';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const SITE = process.env.GAMEKIT_WEB_SITE;
+export const NATIVE = process.env.GAMEKIT_NATIVE_DIR;
+const NPM = process.env.GAMEKIT_WEB_NPM || path.join(ROOT, 'build/web-npm');
+const PICTURE_TIME_LIMIT_MS = 30000;
+
+// Each game's data files, as the launcher lays them out: paths from the repository, and where they go
+// in the folder that holds the games' folders.
+export const DATA = {
+  blokaz3d: {'blokaz3d/data/Blokaz3D.bmp': 'blokaz3d/Blokaz3D.bmp'},
+  hivegrid: Object.fromEntries(['titel', 'bee4', 'bee4bis', 'bee4tris'].map(
+      (name) => [`hivegrid/data/${name}.bmp`, `project/${name}.bmp`])),
+  armorclash: {},
+  discdrop: {},
+  skyraid: Object.fromEntries(['Trompa', 'Thx', 'boom'].map((name) => [`skyraid/data/${name}.wav`, `skyraid/${name}.wav`])),
+};
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function findOnPath(name) {
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(folder, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not here
+    }
+  }
+  return null;
+}
+
+// The server of tools/web.sh serve, on a free port.
+async function startServer(...options) {
+  const server = spawn('python3', [path.join(ROOT, 'web/serve.py'), SITE, ...options],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n'))
+        resolve(text.split('\n')[0].trim());
+    });
+    server.on('exit', (code) => reject(new Error('web/serve.py ended with status ' + code)));
+  });
+  return {server, url};
+}
+
+// A scratch folder, the servers (with and without the isolation headers) and a browser, for one file
+// of tests; close() ends them all.
+export async function openHarness() {
+  assert.ok(SITE && fs.existsSync(path.join(SITE, 'index.html')), 'GAMEKIT_WEB_SITE must name a built site');
+  assert.ok(NATIVE && fs.existsSync(NATIVE), 'GAMEKIT_NATIVE_DIR must name a native build tree');
+  const chromium = findOnPath('chromium');
+  assert.ok(chromium, 'no chromium on PATH (tools/web.sh deps --tests installs it)');
+  const harness = {scratch: fs.mkdtempSync(path.join(os.tmpdir(), 'gamekit-web-test-')), servers: []};
+  harness.close = async () => {
+    if (harness.browser)
+      await harness.browser.close();
+    for (const each of harness.servers)
+      each.server.kill('SIGTERM');
+    fs.rmSync(harness.scratch, {recursive: true, force: true});
+  };
+  try {
+    harness.servers.push(await startServer(), await startServer('--no-isolation'));
+    harness.url = harness.servers[0].url;
+    harness.urlWithoutIsolation = harness.servers[1].url;
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                  `--user-data-dir=${path.join(harness.scratch, 'profile')}`];
+    // The sandbox needs user namespaces that root (CI) does not get.
+    if (process.getuid?.() === 0)
+      args.push('--no-sandbox');
+    const puppeteer = createRequire(path.join(NPM, 'package.json'))('puppeteer-core');
+    harness.browser = await puppeteer.launch({executablePath: chromium, headless: true, args});
+  } catch (error) {
+    await harness.close();
+    throw error;
+  }
+  return harness;
+}
+
+export function samePixels(a, b) {
+  return a.width === b.width && a.height === b.height && Buffer.compare(a.rgb, b.rgb) === 0;
+}
+
+// Where two pictures differ: the count and the first place.
+export function describeDifference(a, b) {
+  if (a.width !== b.width || a.height !== b.height)
+    return `sizes differ: ${a.width} x ${a.height} against ${b.width} x ${b.height}`;
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) {
+      if (first === null)
+        first = i / 3;
+      ++count;
+    }
+  }
+  if (count === 0)
+    return 'no difference';
+  const at = first * 3;
+  return `${count} pixels differ, the first at (${first % a.width}, ${Math.floor(first / a.width)}): ` +
+         `${[...a.rgb.subarray(at, at + 3)]} against ${[...b.rgb.subarray(at, at + 3)]}`;
+}
+
+// Takes pictures (take() gives one, or null while there is none) until one stays the same for stillMs.
+export async function stillPicture(take, stillMs) {
+  const end = Date.now() + PICTURE_TIME_LIMIT_MS;
+  let last = await take();
+  while (Date.now() < end) {
+    await sleep(stillMs);
+    const next = await take();
+    if (last !== null && next !== null && samePixels(last, next))
+      return next;
+    last = next;
+  }
+  throw new Error(`the picture did not keep still for ${stillMs} ms within ${PICTURE_TIME_LIMIT_MS} ms`);
+}
+
+// The canvas of a game's page, once it has shown a picture and while it is shown.
+export async function pagePicture(page) {
+  const p = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    if (!window.gamekitFirstPictureMs || canvas.hidden)
+      return null;
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Array((rgba.length / 4) * 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4) {
+      rgb[o++] = rgba[i];
+      rgb[o++] = rgba[i + 1];
+      rgb[o++] = rgba[i + 2];
+    }
+    return {width: canvas.width, height: canvas.height, rgb};
+  });
+  return p === null ? null : {width: p.width, height: p.height, rgb: Buffer.from(p.rgb)};
+}
+
+// A native game, headless, in a folder of its own laid out as the launcher does, its snapshots on.
+// terminal: on a pseudo-terminal of its own (through script), whose output is collected, as a
+// player's terminal is; else with an empty standard input that stays open.
+export async function startNative(harness, game, {terminal = false} = {}) {
+  const root = fs.mkdtempSync(path.join(harness.scratch, `native-${game}-`));
+  const run = path.join(root, game);
+  const shots = path.join(root, 'shots');
+  fs.mkdirSync(run, {recursive: true});
+  fs.mkdirSync(shots);
+  for (const [from, to] of Object.entries(DATA[game])) {
+    fs.mkdirSync(path.dirname(path.join(root, to)), {recursive: true});
+    fs.copyFileSync(path.join(ROOT, from), path.join(root, to));
+  }
+  const program = path.join(NATIVE, game, game);
+  const env = {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', GAMEKIT_SNAPSHOT_DIR: shots,
+               TERM: 'xterm', LANG: 'C.UTF-8'};
+  delete env.LC_ALL;
+  delete env.LC_CTYPE;
+  const child = terminal
+      ? spawn('script', ['-qfec', program, '/dev/null'], {cwd: run, env, stdio: ['pipe', 'pipe', 'inherit']})
+      : spawn(program, [], {cwd: run, env, stdio: ['pipe', 'ignore', 'inherit']});
+  const native = {child, output: ''};
+  child.stdout?.on('data', (chunk) => (native.output += chunk.toString('utf8')));
+  const ended = new Promise((done) => child.on('exit', done));
+  native.ended = ended;
+  // script runs the game as its child: signals for the game go to that one. Null once it has ended.
+  const gamePid = () => {
+    if (child.exitCode !== null || child.signalCode !== null)
+      return null;
+    if (!terminal)
+      return child.pid;
+    let children = '';
+    try {
+      children = fs.readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, 'utf8').trim();
+    } catch {
+      return null;
+    }
+    const pid = Number(children.split(/\s+/)[0]);
+    return Number.isInteger(pid) && pid > 1 ? pid : null;
+  };
+  let taken = 0;
+  // The picture as it stands, through a snapshot (SIGUSR1); null when none came.
+  native.picture = async () => {
+    const file = path.join(shots, `snapshot-${String(++taken).padStart(3, '0')}.png`);
+    const pid = gamePid();
+    if (pid === null)
+      return null;
+    process.kill(pid, 'SIGUSR1');
+    for (let i = 0; i < 200 && !fs.existsSync(file); ++i)
+      await sleep(10);
+    return fs.existsSync(file) ? readPng(fs.readFileSync(file)) : null;
+  };
+  native.type = (bytes) => child.stdin.write(bytes);
+  // Until the kit has started (its start body catches SIGUSR1, and puts a terminal into raw mode).
+  if (terminal) {
+    for (let i = 0; i < 1000 && native.output === ''; ++i)
+      await sleep(10);
+  } else {
+    await sleep(300);
+  }
+  native.stop = async () => {
+    const pid = gamePid();
+    if (pid !== null) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        // ended meanwhile
+      }
+    }
+    await ended;
+  };
+  return native;
+}
