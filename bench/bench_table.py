@@ -255,7 +255,8 @@ def main():
         t.add(f"{g}: replay of a session recorded in {recorded:.1f} s", v * 1000, s * 1000, "ms", goal,
               v < limit if limit else None)
         speedup = recorded / v if v > 0 else 0.0
-        waits = g not in ("blokaz3d", "armorclash")
+        # hivegrid's goal is its time: its title draws some 190 000 commands through the handoff.
+        waits = g not in ("blokaz3d", "armorclash", "hivegrid")
         t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",
               speedup >= 100 if waits else None)
 
