@@ -1,9 +1,11 @@
 // What the web build's C library declares and leaves out, for the kit's code shared with Linux.
+#include <emscripten.h>
 #include <emscripten/threading.h>
 
 #include <cerrno>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 extern "C" {
 
@@ -14,11 +16,26 @@ int pthread_setname_np(pthread_t thread, const char* name)
     return 0;
 }
 
-// A page learns nothing of processors: the kit's waits then sleep at once instead of spinning.
+// How many processors the browser says the machine has (at least 1).
+EM_JS(int, BrowserProcessors, (), {
+    return (typeof navigator === 'object' && navigator.hardwareConcurrency) || 1;
+});
+
+// A page learns nothing of which processor a thread runs on. But each wasm thread is a worker of its
+// own, which the browser runs on a processor of its own while there are enough of them: then each
+// thread counts as its own processor, and the kit's waits spin a moment for a thread that runs before
+// they sleep (a drawing call costs 1 to 10 us instead of 15 to 60 us on 4 or more processors). With
+// fewer, the spinning thread would hold off the one it waits for (the browser's own threads take the
+// rest), so there is no processor to name and the waits sleep at once.
 int sched_getcpu(void)
 {
-    errno = ENOSYS;
-    return -1;
+    constexpr int MIN_PROCESSORS_TO_SPIN = 4;
+    static const bool enough = BrowserProcessors() >= MIN_PROCESSORS_TO_SPIN;
+    if (!enough) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return static_cast<int>(gettid() & 0x7FFFFFFF);
 }
 
 int sched_getaffinity(pid_t, size_t, cpu_set_t*)
