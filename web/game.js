@@ -274,6 +274,8 @@
 
   function enterPlayFolder() {
     const FS = Module.FS;
+    // The kit reads the program's words where Linux lists them.
+    FS.writeFile('/proc/self/cmdline', [GAME, ...args].map((word) => word + '\0').join(''));
     if (FS.analyzePath(DATA).exists)
       copyTree(DATA, PLAY);
     const folder = PLAY + '/' + GAME;

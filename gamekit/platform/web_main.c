@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <stdlib.h>
+#include <string.h>
 
 int main(int argc, char** argv);
 void __funcs_on_exit(void); // The C library's: runs and forgets what atexit registered.
@@ -60,8 +61,11 @@ static void* RunMain(void* unused)
 // Called by the runtime in place of main, on the page's thread, once everything is loaded.
 int emscripten_proxy_main(int argc, char** argv)
 {
+    // The runtime builds the arguments on this thread's stack, which is gone once this returns.
     mainArgc = argc;
-    mainArgv = argv;
+    mainArgv = calloc((size_t)argc + 1, sizeof(char*));
+    for (int i = 0; i < argc && mainArgv != NULL; ++i)
+        mainArgv[i] = strdup(argv[i]);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
