@@ -11,7 +11,8 @@
 #        tools/web.sh test NATIVE_BUILD [GAME...]
 #                                           builds, then compares the pages (in headless Chromium) with
 #                                           the native build in NATIVE_BUILD: each game's first picture
-#                                           (or those named), and a session typed into discdrop's page
+#                                           (or those named), a session typed into discdrop's page, and
+#                                           blokaz3d's high scores kept over a reload
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -87,7 +88,8 @@ case "${1:-}" in
         [[ -d "${2:-}" ]] || { echo "tools/web.sh test: name a native build tree" >&2; exit 2; }
         build --tests
         GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
-            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs
+            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs \
+            web/tests/storage.mjs
         ;;
     *)
         echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2

@@ -155,8 +155,9 @@ export async function pagePicture(page) {
 
 // A native game, headless, in a folder of its own laid out as the launcher does, its snapshots on.
 // terminal: on a pseudo-terminal of its own (through script), whose output is collected, as a
-// player's terminal is; else with an empty standard input that stays open.
-export async function startNative(harness, game, {terminal = false} = {}) {
+// player's terminal is; else with an empty standard input that stays open. files: more files for the
+// game's folder, by name.
+export async function startNative(harness, game, {terminal = false, files = {}} = {}) {
   const root = fs.mkdtempSync(path.join(harness.scratch, `native-${game}-`));
   const run = path.join(root, game);
   const shots = path.join(root, 'shots');
@@ -166,6 +167,8 @@ export async function startNative(harness, game, {terminal = false} = {}) {
     fs.mkdirSync(path.dirname(path.join(root, to)), {recursive: true});
     fs.copyFileSync(path.join(ROOT, from), path.join(root, to));
   }
+  for (const [name, bytes] of Object.entries(files))
+    fs.writeFileSync(path.join(run, name), bytes);
   const program = path.join(NATIVE, game, game);
   const env = {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy', GAMEKIT_SNAPSHOT_DIR: shots,
                TERM: 'xterm', LANG: 'C.UTF-8'};
@@ -174,7 +177,7 @@ export async function startNative(harness, game, {terminal = false} = {}) {
   const child = terminal
       ? spawn('script', ['-qfec', program, '/dev/null'], {cwd: run, env, stdio: ['pipe', 'pipe', 'inherit']})
       : spawn(program, [], {cwd: run, env, stdio: ['pipe', 'ignore', 'inherit']});
-  const native = {child, output: ''};
+  const native = {child, output: '', folder: run};
   child.stdout?.on('data', (chunk) => (native.output += chunk.toString('utf8')));
   const ended = new Promise((done) => child.on('exit', done));
   native.ended = ended;
@@ -206,13 +209,11 @@ export async function startNative(harness, game, {terminal = false} = {}) {
     return fs.existsSync(file) ? readPng(fs.readFileSync(file)) : null;
   };
   native.type = (bytes) => child.stdin.write(bytes);
-  // Until the kit has started (its start body catches SIGUSR1, and puts a terminal into raw mode).
-  if (terminal) {
-    for (let i = 0; i < 1000 && native.output === ''; ++i)
-      await sleep(10);
-  } else {
-    await sleep(300);
-  }
+  // Until the kit has started (its start body catches SIGUSR1, and puts a terminal into raw mode):
+  // its first output, or a moment for a game that writes none at first.
+  await sleep(300);
+  for (let i = 0; terminal && i < 70 && native.output === ''; ++i)
+    await sleep(10);
   native.stop = async () => {
     const pid = gamePid();
     if (pid !== null) {
