@@ -134,7 +134,25 @@
     return alt + e.key;
   }
 
+  // F12 in the picture saves it, as in the game's window elsewhere (the game never sees that F12).
+  let snapshots = 0;
+  function saveSnapshot() {
+    canvas.toBlob((png) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(png);
+      link.download = `${GAME}-snapshot-${String(++snapshots).padStart(3, '0')}.png`;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+  }
+
   canvas.addEventListener('keydown', (e) => {
+    if (e.key === 'F12' && !e.shiftKey && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      e.preventDefault();
+      if (!e.repeat)
+        saveSnapshot();
+      return;
+    }
     const bytes = keyBytes(e);
     if (bytes === null)
       return;
