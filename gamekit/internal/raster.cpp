@@ -472,7 +472,7 @@ Rect FillPolygon(Picture& p, std::span<const Point> points, const SpanFiller& fi
 
 constexpr I64 SMALL_ELLIPSE = I64{1} << 15; // Box sizes whose products below fit 64 bits.
 // The widest box, that of a 32-bit radius: the products below then fit 128 bits.
-constexpr I64 MAX_ELLIPSE_SIDE = I64{1} << 32;
+[[maybe_unused]] constexpr I64 MAX_ELLIPSE_SIDE = I64{1} << 32; // Checked by an assertion only.
 
 // Moves dx to the largest column distance with (2 dx)^2 B^2 <= A^2 (B^2 - (2 dy)^2), A = 2a + 1, B = 2b + 1.
 template <typename Wide> I64 SettleHalfWidth(I64 dx, I64 a, I64 b, I64 dy)
