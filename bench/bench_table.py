@@ -196,9 +196,11 @@ def main():
               ("skyraid.json", "BM_MissionFrame", "skyraid: one mission frame", 4.0),
               ("skyraid.json", "BM_TekenExplosie/iterations:20/manual_time", "skyraid: explosion (1440 cells + erase)", 3.0),
               ("discdrop.json", "BM_FallingDiscRow/iterations:20/manual_time", "discdrop: one falling disc row", 3.0)]
+    native_frames = {}
     for file, name, label, goal in frames:
         v, s = get(bench(file), name)
         t.add(label, v / 1e6, s / 1e6, "ms", f"< {format_value(goal)} ms", v / 1e6 < goal)
+        native_frames[f"{file[:-len('.json')]}/{name}"] = (label, v)
     # The game's loop step recorded and not, in rounds of runs of the same program taken in turn.
     def rounds(prefix):
         return load_rounds([os.path.join(results, f"{prefix}_{r}.json") for r in range(1, 6)
@@ -259,6 +261,36 @@ def main():
         waits = g not in ("blokaz3d", "armorclash", "hivegrid")
         t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",
               speedup >= 100 if waits else None)
+
+    # The games in their web pages (bench/web_probe.mjs, headless Chromium on this machine).
+    web_path = os.path.join(results, "web.json")
+    web = json.load(open(web_path)) if os.path.exists(web_path) else {}
+    for g in games:
+        sizes = web.get("download", {}).get(g, {})
+        code, total = sizes.get("code", nan) / 1e6, sizes.get("total", nan) / 1e6
+        t.add(f"{g} in a page: download, wasm and scripts", code, None, "MB",
+              f"< 2 MB (with data, page and style {format_value(total)} MB)", code < 2)
+    for g in ["blokaz3d", "hivegrid", "skyraid", "armorclash"]:
+        v, s = summarise(web.get("first_picture", {}).get(g, []))
+        asked = ", its name typed when asked" if g == "armorclash" else ""
+        t.add(f"{g} in a page: load to first picture{asked}", v, s, "ms", "< 1000 ms", v < 1000)
+    # discdrop's window opens only for a match, after its title page, a menu answer and a 1 s title.
+    v, s = summarise(web.get("first_text", {}).get("discdrop", []))
+    t.add("discdrop in a page: load to its first console text", v, s, "ms", "(figure; no picture before a match)", None)
+    page_frames = web.get("frames", {})
+    for key, (label, native) in native_frames.items():
+        if key not in page_frames:
+            continue
+        v, s = summarise(page_frames[key])
+        ratio = v / native if native > 0 else nan
+        t.add(label.replace(": ", " in a page: ", 1), v / 1e6, s / 1e6, "ms",
+              f"<= 2 x native ({format_value(native / 1e6)} ms; ratio {format_value(ratio)})", ratio <= 2)
+    v, s = summarise(page_frames.get("discdrop/pauses", []))
+    t.add("discdrop in a page: overrun of the row's two 30 ms pauses", v / 1e6, s / 1e6, "ms",
+          "(figure; inside the row's figure)", None)
+    v, s = summarise(page_frames.get(f"handoff/{plot_name}", []))
+    t.add("handoff in a page: 1-pixel drawing call, first build", v, s, "ns",
+          f"(figure; native {format_value(plot)} ns, ratio {format_value(v / plot if plot > 0 else nan)})", None)
 
     sys.exit(0 if t.show() else 1)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (about eight minutes; installs what it needs, Xvfb and pixman
-# among them). Exit status 0 when every goal holds.
+# Usage: tools/bench.sh [build-dir]   (about nine minutes; installs what it needs, Xvfb, pixman and
+# the web build's among them; the frame programs for a page go to build-dir-web). Exit status 0 when
+# every goal holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh --tests --bench
@@ -13,6 +14,14 @@ results="$build/results"
 rm -rf "$results"
 mkdir -p "$results"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# web_frames_build DIR: the frame programs of bench/web_frames.cpp for a page, in DIR/web_frames.
+web_frames_build() {
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} # As tools/web.sh: emscripten's tools need it.
+    emcmake cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DGAMEKIT_TESTS=OFF -DGAMEKIT_PLATFORM=web \
+        -DGAMEKIT_WEB_SITE="$(realpath -m "$1")/site" -DGAMEKIT_WEB_XTERM="$PWD/build/web-npm/node_modules/@xterm/xterm" &&
+        cmake --build "$1" --target web_frames -j"$(nproc)"
+}
 
 # run NAME PROGRAM [ARGS]: one benchmark program, its figures as JSON, its own output in a log.
 run() {
@@ -54,5 +63,18 @@ python3 bench/game_probe.py "$build" 10 >"$results/probe.json" 2>"$results/probe
 echo "bench: replays of recorded sessions" >&2
 python3 bench/replay_probe.py "$build" 10 >"$results/replay.json" 2>"$results/replay.log" ||
     echo "bench: replay probe failed, see $results/replay.log" >&2
+
+# The games in their web pages, in headless Chromium: downloads, first pictures, and the frames above
+# timed in a page. Builds the pages when they are missing, and the frame programs beside this build.
+echo "bench: the web pages (about a minute)" >&2
+if tools/web.sh deps --tests >"$results/web.log" 2>&1 &&
+    { [[ -f build/web/index.html ]] || tools/web.sh build >>"$results/web.log" 2>&1; } &&
+    web_frames_build "$build-web" >>"$results/web.log" 2>&1; then
+    GAMEKIT_WEB_SITE="$PWD/build/web" GAMEKIT_WEB_NPM="$PWD/build/web-npm" GAMEKIT_NATIVE_DIR="$(realpath "$build")" \
+        node bench/web_probe.mjs "$build-web/web_frames" 5 >"$results/web.json" 2>>"$results/web.log" ||
+        { rm -f "$results/web.json"; echo "bench: web probe failed, see $results/web.log" >&2; }
+else
+    echo "bench: the web build failed, see $results/web.log" >&2
+fi
 
 python3 bench/bench_table.py "$results"

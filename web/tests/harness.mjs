@@ -47,9 +47,9 @@ function findOnPath(name) {
   return null;
 }
 
-// The server of tools/web.sh serve, on a free port.
-async function startServer(...options) {
-  const server = spawn('python3', [path.join(ROOT, 'web/serve.py'), SITE, ...options],
+// The server of tools/web.sh serve, on a free port: the site, or another folder.
+export async function serveFolder(folder, ...options) {
+  const server = spawn('python3', [path.join(ROOT, 'web/serve.py'), folder, ...options],
                        {stdio: ['ignore', 'pipe', 'inherit']});
   const url = await new Promise((resolve, reject) => {
     let text = '';
@@ -62,6 +62,8 @@ async function startServer(...options) {
   });
   return {server, url};
 }
+
+const startServer = (...options) => serveFolder(SITE, ...options);
 
 // A scratch folder, the servers (with and without the isolation headers) and a browser, for one file
 // of tests; close() ends them all.

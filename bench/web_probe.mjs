@@ -1,0 +1,181 @@
+// The games in their web pages, in headless Chromium, served by web/serve.py with the isolation
+// headers: each game's download as served, the time from the start of a page's load to its first
+// picture, and the heaviest frames and the drawing call timed in a page (bench/web_frames.cpp), which
+// bench/bench_table.py compares with the native figures of the same run. Writes one JSON object to
+// standard output.
+//
+// Usage: node bench/web_probe.mjs FRAMES_FOLDER [LOADS]   (tools/bench.sh; the environment names the
+//        site as for web/tests/harness.mjs)
+//        node bench/web_probe.mjs --screenshot FILE [GAME]   a picture of GAME's page (docs/web.png)
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
+
+const GAMES = ['blokaz3d', 'hivegrid', 'armorclash', 'discdrop', 'skyraid'];
+// The files every game page loads besides its own.
+const SHARED_SCRIPTS = ['game.js', 'xterm/xterm.js'];
+const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];
+const PICTURE_TIME_LIMIT_MS = 30000;
+const FRAMES_TIME_LIMIT_MS = 600000;
+
+function log(text) {
+  process.stderr.write(`web_probe: ${text}\n`);
+}
+
+// The bytes of one file as the server sends it; 0 when it has none (a game without data files).
+async function served(url) {
+  const response = await fetch(url);
+  if (response.status === 404)
+    return 0;
+  if (!response.ok)
+    throw new Error(`${url}: status ${response.status}`);
+  return (await response.arrayBuffer()).byteLength;
+}
+
+async function downloads(harness) {
+  const result = {};
+  let shared = 0, sharedScripts = 0;
+  for (const file of SHARED_SCRIPTS)
+    sharedScripts += await served(harness.url + file);
+  for (const file of SHARED_OTHERS)
+    shared += await served(harness.url + file);
+  for (const game of GAMES) {
+    const bytes = {
+      wasm: await served(`${harness.url}${game}.wasm`),
+      js: await served(`${harness.url}${game}.js`),
+      worker: await served(`${harness.url}${game}.worker.js`),
+      data: await served(`${harness.url}${game}.data`),
+      page: await served(`${harness.url}${game}.html`),
+      shared_scripts: sharedScripts,
+      shared_others: shared,
+    };
+    // The judged figure: the code a game's page runs, its own and the pages' shared scripts.
+    bytes.code = bytes.wasm + bytes.js + bytes.worker + sharedScripts;
+    bytes.total = bytes.code + bytes.data + bytes.page + shared;
+    result[game] = bytes;
+    log(`${game}: ${bytes.code} bytes of code, ${bytes.total} in all`);
+  }
+  return result;
+}
+
+// One load of a game's page in a browser context of its own (nothing cached, nothing stored): the
+// milliseconds from the start of the load to the first picture. answer: typed into the console as soon
+// as the game has written its first text (armorclash asks a name before its window opens).
+async function firstPicture(harness, game, answer) {
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(harness.url + game + '.html');
+    if (answer) {
+      await page.waitForFunction(() => window.gamekitConsole && window.gamekitConsole.length > 0,
+                                 {timeout: PICTURE_TIME_LIMIT_MS, polling: 'mutation'});
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+    }
+    await page.waitForFunction(() => window.gamekitFirstPictureMs, {timeout: PICTURE_TIME_LIMIT_MS, polling: 10});
+    const ms = await page.evaluate(() => window.gamekitFirstPictureMs);
+    if (problems.length > 0)
+      throw new Error(`${game}: the page reported errors: ${problems.join('; ')}`);
+    return ms;
+  } finally {
+    await context.close();
+  }
+}
+
+// The milliseconds from the start of the load to the game's first console text (discdrop's window
+// opens only for a match, after its title page, a menu answer and its own one-second title).
+async function firstText(harness, game) {
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(harness.url + game + '.html');
+    await page.waitForFunction(() => window.gamekitConsole && window.gamekitConsole.length > 0,
+                               {timeout: PICTURE_TIME_LIMIT_MS, polling: 10});
+    return await page.evaluate(() => performance.now());
+  } finally {
+    await context.close();
+  }
+}
+
+// One of the frame programs in its page, to its end: its figures, by the native benchmark's name.
+async function frames(harness, url, program) {
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    let line = null;
+    const problems = [];
+    page.on('console', (message) => {
+      const text = message.text();
+      if (text.startsWith('WEB_FRAMES '))
+        line = text.slice('WEB_FRAMES '.length);
+      else if (text.startsWith('web_frames: '))
+        log(`${program}: ${text.slice('web_frames: '.length)}`);
+    });
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(`${url}index.html?run=${program}`);
+    await page.waitForFunction(() => window.webFramesEnded, {timeout: FRAMES_TIME_LIMIT_MS, polling: 100});
+    const ended = await page.evaluate(() => window.webFramesEnded);
+    if (ended.code !== 0 || line === null)
+      throw new Error(`${program} ended with ${JSON.stringify(ended)} ${problems.join('; ')}`);
+    return JSON.parse(line);
+  } finally {
+    await context.close();
+  }
+}
+
+async function probe(framesFolder, loads) {
+  const harness = await openHarness();
+  try {
+    const framesServer = await serveFolder(framesFolder);
+    harness.servers.push(framesServer);
+    const result = {download: await downloads(harness), first_picture: {}, first_text: {}, frames: {}};
+    const answers = {blokaz3d: null, hivegrid: null, skyraid: null, armorclash: 'probe'};
+    for (const [game, answer] of Object.entries(answers)) {
+      const times = [];
+      for (let i = 0; i < loads; ++i)
+        times.push(await firstPicture(harness, game, answer));
+      result.first_picture[game] = times;
+      log(`${game}: first picture after ${times.map((t) => Math.round(t)).join(', ')} ms`);
+    }
+    const texts = [];
+    for (let i = 0; i < loads; ++i)
+      texts.push(await firstText(harness, 'discdrop'));
+    result.first_text.discdrop = texts;
+    log(`discdrop: first console text after ${texts.map((t) => Math.round(t)).join(', ')} ms`);
+    for (const program of ['gamekit_frames', 'gamekit_direct_frames'])
+      Object.assign(result.frames, await frames(harness, framesServer.url, program));
+    return result;
+  } finally {
+    await harness.close();
+  }
+}
+
+// A game's page as a player sees it, a while after its first picture.
+async function screenshot(file, game) {
+  const harness = await openHarness();
+  try {
+    const page = await harness.browser.newPage();
+    await page.setViewport({width: 1400, height: 680});
+    await page.goto(harness.url + game + '.html');
+    await page.waitForFunction(() => window.gamekitFirstPictureMs, {timeout: PICTURE_TIME_LIMIT_MS});
+    await sleep(4000);
+    await page.screenshot({path: file, type: 'png'});
+    log(`${file}: ${fs.statSync(file).size} bytes`);
+  } finally {
+    await harness.close();
+  }
+}
+
+const args = process.argv.slice(2);
+if (args[0] === '--screenshot' && args[1]) {
+  await screenshot(path.resolve(args[1]), args[2] || 'skyraid');
+} else if (args[0]) {
+  const loads = Number(args[1] || 5);
+  process.stdout.write(JSON.stringify(await probe(path.resolve(args[0]), loads), null, 1) + '\n');
+} else {
+  process.stderr.write('Usage: node bench/web_probe.mjs FRAMES_FOLDER [LOADS] | --screenshot FILE [GAME]\n');
+  process.exit(2);
+}
