@@ -52,6 +52,18 @@ void Setup(bool fullPit)
     WaitForDrawing();
 }
 
+// What the game redraws after a key, with the block at (2, 2, 8), until it is drawn.
+void RedrawAfterKey(const Blocks::BlockType& block, std::uint32_t& score)
+{
+    GraphField::DrawField(false);
+    GraphField::DrawShape(2, 2, 8, block);
+    GraphFieldHelp::DrawSideView(2, 2, 8, block);
+    GraphFieldHelp::DrawTopView(2, 2, 8, block);
+    Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
+    Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
+    WaitForDrawing();
+}
+
 void BM_RedrawAfterKey(benchmark::State& state)
 {
     if (!OpenWindow()) {
@@ -61,15 +73,8 @@ void BM_RedrawAfterKey(benchmark::State& state)
     Setup(state.range(0) != 0);
     const Blocks::BlockType block = state.range(1) != 0 ? FullBox() : Blocks::Block[7].Shape;
     std::uint32_t score = 0;
-    for (auto _ : state) {
-        GraphField::DrawField(false);
-        GraphField::DrawShape(2, 2, 8, block);
-        GraphFieldHelp::DrawSideView(2, 2, 8, block);
-        GraphFieldHelp::DrawTopView(2, 2, 8, block);
-        Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
-        Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
-        WaitForDrawing();
-    }
+    for (auto _ : state)
+        RedrawAfterKey(block, score);
     GraphField::DestroyField();
 }
 // Arguments: pit full (768 fixed cubes behind the paste) or empty; block of 64 cubes or of 12.
@@ -114,13 +119,7 @@ void BM_GameFrame(benchmark::State& state)
         if (IO::KeyPressed()) {
             IO::RdKey();
             IO::RdKey();
-            GraphField::DrawField(false);
-            GraphField::DrawShape(2, 2, 8, block);
-            GraphFieldHelp::DrawSideView(2, 2, 8, block);
-            GraphFieldHelp::DrawTopView(2, 2, 8, block);
-            Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
-            Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
-            WaitForDrawing();
+            RedrawAfterKey(block, score);
         }
         Lib::Delay(wait);
     }
