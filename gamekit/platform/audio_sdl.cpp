@@ -3,14 +3,13 @@
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/startorder.h"
+#include "gamekit/platform/wavefile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -19,9 +18,6 @@
 namespace Platform {
 namespace {
 
-// Wave files larger than this are not sounds the games play; refusing them keeps a damaged size
-// field or a wrong file from filling the memory.
-constexpr std::size_t MAX_WAVE_BYTES = 64u << 20;
 // A synchronous play waits at most this much beyond the sound's own length (a device that does not
 // drain, such as a stalled driver, must not hang the game).
 constexpr Uint32 DRAIN_SLACK_MS = 2000;
@@ -45,32 +41,6 @@ struct State {
     bool alsaQuietened = false;
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
-
-bool ReadWholeFile(const char* path, std::vector<Uint8>& bytes, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        error = std::string("cannot read \"") + path + "\"";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(size) > MAX_WAVE_BYTES) {
-        error = std::string("\"") + path + "\" is too large for a sound";
-        return false;
-    }
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = std::string("cannot read \"") + path + "\"";
-        return false;
-    }
-    return true;
-}
 
 std::uint32_t Le32(const std::vector<Uint8>& b, std::size_t at)
 {
@@ -98,7 +68,7 @@ bool DataChunkFits(const std::vector<Uint8>& b)
 bool LoadWave(const char* path, Sound& sound, std::string& error)
 {
     std::vector<Uint8> bytes;
-    if (!ReadWholeFile(path, bytes, error))
+    if (!ReadWaveFile(path, bytes, error))
         return false;
     if (bytes.empty()) {
         error = std::string("\"") + path + "\" is not a valid wave file: it is empty";

@@ -3,6 +3,7 @@
 // has pressed a key or clicked on the page; a sound asked for before that plays from then on.
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/startorder.h"
+#include "gamekit/platform/wavefile.h"
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -11,16 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 namespace Platform {
 namespace {
 
-// Wave files larger than this are not sounds the games play; refusing them keeps a damaged size
-// field or a wrong file from filling the memory.
-constexpr std::size_t MAX_WAVE_BYTES = 64u << 20;
 constexpr std::uint16_t FORMAT_PCM = 1;
 
 struct Wave {
@@ -44,32 +41,6 @@ std::uint32_t Le16(const std::vector<unsigned char>& b, std::size_t at)
 std::uint32_t Le32(const std::vector<unsigned char>& b, std::size_t at)
 {
     return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
-
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        error = std::string("cannot read \"") + path + "\"";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(size) > MAX_WAVE_BYTES) {
-        error = std::string("\"") + path + "\" is too large for a sound";
-        return false;
-    }
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        error = std::string("cannot read \"") + path + "\"";
-        return false;
-    }
-    return true;
 }
 
 // Finds the format and the samples of a RIFF WAVE file of 8- or 16-bit PCM.
@@ -136,7 +107,7 @@ bool PlayWave(const char* path, bool async, std::string& error)
     std::lock_guard hold(g.lock);
     std::vector<unsigned char> bytes;
     Wave wave;
-    if (!ReadWholeFile(path, bytes, error) || !ParseWave(path, bytes, wave, error))
+    if (!ReadWaveFile(path, bytes, error) || !ParseWave(path, bytes, wave, error))
         return false;
     const std::size_t frameBytes = static_cast<std::size_t>(wave.channels) * wave.bits / 8;
     const std::size_t frames = wave.dataBytes / frameBytes;
