@@ -747,9 +747,15 @@ void RunWindow()
     MarkAllDirty();
     for (;;) {
         {
-            std::lock_guard hold(g.controlLock);
-            if (g.request != Request::None)
+            std::unique_lock hold(g.controlLock);
+            if (g.request != Request::None) {
+                hold.unlock();
+                // The window closes on its last picture, even when that came within a frame's time
+                // (a replay draws a whole match in less).
+                if (g.dirtyPending.load(std::memory_order_acquire))
+                    PresentDirty();
                 return;
+            }
         }
         std::int32_t waitMs = IDLE_WAIT_MS;
         if (g.dirtyPending.load(std::memory_order_acquire)) {

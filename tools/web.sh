@@ -11,8 +11,9 @@
 #        tools/web.sh test NATIVE_BUILD [GAME...]
 #                                           builds, then compares the pages (in headless Chromium) with
 #                                           the native build in NATIVE_BUILD: each game's first picture
-#                                           (or those named), a session typed into discdrop's page, and
-#                                           blokaz3d's high scores kept over a reload
+#                                           (or those named), a session typed into discdrop's page,
+#                                           blokaz3d's high scores kept over a reload, and a native
+#                                           session of each game replayed in its page
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -89,7 +90,7 @@ case "${1:-}" in
         build --tests
         GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
             GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs \
-            web/tests/storage.mjs
+            web/tests/storage.mjs web/tests/replay.mjs
         ;;
     *)
         echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2

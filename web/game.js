@@ -64,6 +64,7 @@
   const consoleDecoder = new TextDecoder();
   const CONSOLE_KEPT = 1 << 20;
   window.gamekitConsole = '';
+  window.gamekitErrors = '';
   let gameRunning = false;
   const typedBeforeStart = [];
 
@@ -242,6 +243,11 @@
   let saveAgain = false;
 
   function save(then) {
+    if (replay !== null) {
+      if (then)
+        then();
+      return;
+    }
     if (saving) {
       saveAgain = true;
       if (then)
@@ -280,7 +286,12 @@
 
   function mountPlayFolder() {
     const FS = Module.FS;
+    // The kit reads the program's words where Linux lists them, before main (a replay checks them).
+    FS.writeFile('/proc/self/cmdline', [GAME, ...args].map((word) => word + '\0').join(''));
     FS.mkdir(PLAY);
+    // A replay plays in a folder of its own: the kept high scores are neither read nor overwritten.
+    if (replay !== null)
+      return;
     FS.mount(FS.filesystems.IDBFS, {}, PLAY);
     Module.addRunDependency('play-folder');
     FS.syncfs(true, (error) => {
@@ -292,8 +303,6 @@
 
   function enterPlayFolder() {
     const FS = Module.FS;
-    // The kit reads the program's words where Linux lists them.
-    FS.writeFile('/proc/self/cmdline', [GAME, ...args].map((word) => word + '\0').join(''));
     if (FS.analyzePath(DATA).exists)
       copyTree(DATA, PLAY);
     const folder = PLAY + '/' + GAME;
@@ -317,21 +326,56 @@
     gameEnded(GAME + ' was stopped by ' + key + '.', 'ended');
   }
 
-  const args = new URLSearchParams(location.search).getAll('arg');
+  const query = new URLSearchParams(location.search);
+  const args = query.getAll('arg');
+
+  // A recorded session to watch instead of a game to play (?replay=NAME.rec, a file of this site;
+  // &speed=1 at the recorded pace, else as fast as the page draws). It stays out of the kept folder.
+  const REPLAY_FILE = '/session.rec';
+  const replay = query.get('replay');
+  const replaySpeed = query.get('speed');
+
+  function fetchReplay() {
+    const FS = Module.FS;
+    const from = new URL(replay, location.href);
+    if (from.origin !== location.origin) {
+      say('A recording is watched only from this site, not from ' + from.origin + '.', 'failed');
+      Module.addRunDependency('replay-refused'); // Never started.
+      return;
+    }
+    Module.addRunDependency('replay');
+    fetch(from).then((response) => {
+      if (!response.ok)
+        throw new Error(response.status + ' ' + response.statusText);
+      return response.arrayBuffer();
+    }).then((bytes) => {
+      FS.writeFile(REPLAY_FILE, new Uint8Array(bytes));
+      Module.ENV.GAMEKIT_REPLAY = REPLAY_FILE;
+      if (replaySpeed !== null)
+        Module.ENV.GAMEKIT_REPLAY_SPEED = replaySpeed;
+      // The game starts from here: outside this chain, which would take its end for a failed read.
+      setTimeout(() => Module.removeRunDependency('replay'));
+    }).catch((error) => say('The recording ' + replay + ' could not be read: ' + error.message + '.', 'failed'));
+  }
 
   window.Module = {
     arguments: args,
-    preRun: [mountPlayFolder],
+    preRun: replay === null ? [mountPlayFolder] : [mountPlayFolder, fetchReplay],
     onRuntimeInitialized: () => {
       enterPlayFolder();
       gameRunning = true;
-      say(GAME + ' is running: type into its picture or its console.');
+      say(replay === null ? GAME + ' is running: type into its picture or its console.'
+                          : GAME + ' is replaying the recorded session ' + replay + ' (Ctrl-C ends it).');
       for (const text of typedBeforeStart.splice(0))
         type(text);
       setInterval(() => { if (gameRunning) save(); }, SAVE_EVERY_MS);
     },
     print: (text) => term.write(text + '\n'),
-    printErr: (text) => term.write(text + '\n'),
+    printErr: (text) => {
+      term.write(text + '\n');
+      // Standard error's lines as well, for the tests.
+      window.gamekitErrors += text + '\n';
+    },
     onExit: (code) => gameEnded(GAME + ' has ended' + (code !== 0 ? ' (exit status ' + code + ').' : '.'),
                                 'ended'),
     onAbort: (what) => gameEnded(GAME + ' stopped on an error: ' + what, 'failed'),

@@ -50,6 +50,8 @@ bool VideoStarted();
 // What the window shows, one pixel per picture pixel (black where nothing was presented yet);
 // empty when no window is open.
 Platform::Picture WindowContents();
+// What the last window to close showed as it closed (empty before any closed since Reset).
+Platform::Picture ContentsAtClose();
 // Present calls that reached an open window since Reset.
 std::uint64_t PresentCount();
 // The rectangles of the last such call, clipped to the window.

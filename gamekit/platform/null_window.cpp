@@ -28,6 +28,7 @@ struct State {
     std::int32_t roomWidth = 0; // 0: no screen to ask, as headless.
     std::int32_t roomHeight = 0;
     Picture contents; // Empty while no window is open.
+    Picture contentsAtClose; // What the last window to close showed then.
     std::uint64_t presentCount = 0;
     std::vector<Rect> lastRects;
     std::deque<WindowEvent> events;
@@ -92,6 +93,8 @@ void CloseWindow()
 {
     std::lock_guard hold(g.lock);
     g.window = {};
+    if (!g.contents.pixels.empty())
+        g.contentsAtClose = std::move(g.contents);
     g.contents = {};
 }
 
@@ -177,6 +180,7 @@ void Reset()
     g.openCount = 0;
     g.presentCount = 0;
     g.lastRects.clear();
+    g.contentsAtClose = {};
     g.events.clear();
     g.woken = false;
     g.messageBoxAvailable = false;
@@ -253,6 +257,12 @@ Platform::Picture WindowContents()
 {
     std::lock_guard hold(g.lock);
     return g.contents;
+}
+
+Platform::Picture ContentsAtClose()
+{
+    std::lock_guard hold(g.lock);
+    return g.contentsAtClose;
 }
 
 std::uint64_t PresentCount()

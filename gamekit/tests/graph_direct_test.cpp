@@ -159,6 +159,17 @@ TEST_F(GraphDirectTest, WindowShowsThePicture)
     EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
 }
 
+// A replay draws a whole match and closes its window within one frame's time: the window still
+// closes on the last picture (the web page's hidden canvas keeps it).
+TEST_F(GraphDirectTest, WindowClosesOnItsLastPicture)
+{
+    ASSERT_TRUE(Eventually([] { return NullPlatform::PresentCount() > 0; })); // The first frame is out.
+    Graph::Rectangle(2, 2, 30, 20, 13, true);
+    const Picture expected = GraphTesting::CopyPicture();
+    Graph::Exit();
+    EXPECT_TRUE(Kit::SamePixels(NullPlatform::ContentsAtClose(), expected));
+}
+
 TEST_F(GraphDirectTest, FarFiguresShowWhatModerateOnesShow)
 {
     constexpr std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();

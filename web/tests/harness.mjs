@@ -155,11 +155,9 @@ export async function pagePicture(page) {
   return p === null ? null : {width: p.width, height: p.height, rgb: Buffer.from(p.rgb)};
 }
 
-// A native game, headless, in a folder of its own laid out as the launcher does, its snapshots on.
-// terminal: on a pseudo-terminal of its own (through script), whose output is collected, as a
-// player's terminal is; else with an empty standard input that stays open. files: more files for the
-// game's folder, by name.
-export async function startNative(harness, game, {terminal = false, files = {}} = {}) {
+// A folder for a native game, laid out as the launcher does, with its data files and those given
+// (by name), an empty folder for its snapshots, and its headless environment.
+function nativeFolder(harness, game, files = {}) {
   const root = fs.mkdtempSync(path.join(harness.scratch, `native-${game}-`));
   const run = path.join(root, game);
   const shots = path.join(root, 'shots');
@@ -176,6 +174,34 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
                TERM: 'xterm', LANG: 'C.UTF-8'};
   delete env.LC_ALL;
   delete env.LC_CTYPE;
+  delete env.GAMEKIT_REPLAY;
+  return {run, shots, program, env};
+}
+
+// A native game played headless with keys piped into it, recorded into recording: its console text
+// and its last picture (the snapshot at its end), once it has ended with status 0.
+export async function recordNative(harness, game, keys, recording, timeLimitMs) {
+  const {run, shots, program, env} = nativeFolder(harness, game);
+  env.GAMEKIT_RECORD = recording;
+  const child = spawn(program, [], {cwd: run, env, stdio: ['pipe', 'pipe', 'inherit']});
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk.toString('utf8')));
+  const ended = new Promise((done) => child.on('exit', (code, signal) => done({code, signal})));
+  child.stdin.end(keys);
+  const timer = setTimeout(() => child.kill('SIGTERM'), timeLimitMs);
+  const {code, signal} = await ended;
+  clearTimeout(timer);
+  assert.equal(signal, null, `${game} was ended by ${signal} (after ${timeLimitMs} ms at most)`);
+  assert.equal(code, 0, `${game}'s recording run ended with status ${code}`);
+  return {text: output, picture: readPng(fs.readFileSync(path.join(shots, 'snapshot-001.png')))};
+}
+
+// A native game, headless, in a folder of its own laid out as the launcher does, its snapshots on.
+// terminal: on a pseudo-terminal of its own (through script), whose output is collected, as a
+// player's terminal is; else with an empty standard input that stays open. files: more files for the
+// game's folder, by name.
+export async function startNative(harness, game, {terminal = false, files = {}} = {}) {
+  const {run, shots, program, env} = nativeFolder(harness, game, files);
   const child = terminal
       ? spawn('script', ['-qfec', program, '/dev/null'], {cwd: run, env, stdio: ['pipe', 'pipe', 'inherit']})
       : spawn(program, [], {cwd: run, env, stdio: ['pipe', 'ignore', 'inherit']});
@@ -198,17 +224,24 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
     const pid = Number(children.split(/\s+/)[0]);
     return Number.isInteger(pid) && pid > 1 ? pid : null;
   };
-  let taken = 0;
-  // The picture as it stands, through a snapshot (SIGUSR1); null when none came.
+  // The picture as it stands, through a snapshot (SIGUSR1); null when none came. A request while no
+  // window is open writes nothing and uses no number, so the new file is looked for, not a number.
+  const seen = new Set();
+  const newSnapshot = () => fs.readdirSync(shots).find((name) => /^snapshot-\d+\.png$/.test(name) && !seen.has(name));
   native.picture = async () => {
-    const file = path.join(shots, `snapshot-${String(++taken).padStart(3, '0')}.png`);
     const pid = gamePid();
     if (pid === null)
       return null;
     process.kill(pid, 'SIGUSR1');
-    for (let i = 0; i < 200 && !fs.existsSync(file); ++i)
+    let name = newSnapshot();
+    for (let i = 0; i < 200 && name === undefined; ++i) {
       await sleep(10);
-    return fs.existsSync(file) ? readPng(fs.readFileSync(file)) : null;
+      name = newSnapshot();
+    }
+    if (name === undefined)
+      return null;
+    seen.add(name);
+    return readPng(fs.readFileSync(path.join(shots, name)));
   };
   native.type = (bytes) => child.stdin.write(bytes);
   // Until the kit has started (its start body catches SIGUSR1, and puts a terminal into raw mode):

@@ -15,13 +15,16 @@ const STILL_MS = 1500;
 const STEP_TIME_LIMIT_MS = 15000;
 
 // Each step: what is typed (as a terminal sends it); picture: the window is open and its picture is
-// compared after it; closes: the window closes after it.
+// compared after it; closes: the window closes after it. A whole match against the computer, which
+// plays the same moves to the same keys: it wins on the twelfth move.
 const DISCDROP_STEPS = [
   {keys: '\r'},                 // past the title page, to the menu
-  {keys: '1\r', picture: true}, // a match of two players: the window opens on the board
-  {keys: '4\r'},                // a disc in column 4
-  {keys: '3\r', picture: true}, // and one in column 3
-  {keys: '0\r'},                // the match stopped, the board still shown
+  {keys: '2\r'},                // a match against the computer
+  {keys: '1\r'},                // on level 1
+  {keys: '1\r', picture: true}, // the player first: the window opens on the board
+  ...Array.from({length: 6}, () => ({keys: '4\r'})), // column 4, until it is full and refuses
+  {keys: '3\r'},
+  {keys: '3\r', picture: true}, // and the computer has won: the board at the end
   {keys: '\r', closes: true},   // the window closes, back to the menu
   {keys: '4\r'},                // leave: the thanks
   {keys: '\r'},                 // and the end
