@@ -242,15 +242,41 @@ constexpr PenPattern PatternOf(PenStyle style)
     return {1u, 1};
 }
 
-I128 CeilDiv(I128 n, I128 d) // d > 0
+template <typename T> T CeilDiv(T n, T d) // d > 0
 {
-    const I128 q = n / d;
+    const T q = n / d;
     return q * d < n ? q + 1 : q;
 }
 
-I64 ClampTo(I128 v, I64 lo, I64 hi)
+template <typename T> I64 ClampTo(T v, I64 lo, I64 hi)
 {
     return v < lo ? lo : v > hi ? hi : static_cast<I64>(v);
+}
+
+// Where a line's walk starts and ends inside the picture (see DrawLine): the steps first..last whose
+// pixels lie inside, their minor offsets, and the error term at first. In T, which must hold
+// 4 * du * max(|offLo|, |offHi| + 1, count) without overflow.
+struct LineWalk {
+    I64 first;
+    I64 last;
+    I64 firstOff;
+    I64 lastOff;
+    I64 err;
+};
+
+template <typename T> LineWalk WalkInside(I64 du, I64 dv, I64 first, I64 last, I64 offLo, I64 offHi)
+{
+    if (dv != 0) {
+        const T twoDu = T{2} * du;
+        const T twoDv = T{2} * dv;
+        first = std::max(first, ClampTo(CeilDiv<T>(twoDu * offLo - du, twoDv), first, last + 1));
+        last = std::min(last, ClampTo(CeilDiv<T>(twoDu * (T{offHi} + 1) - du, twoDv) - 1, first - 1, last));
+    }
+    if (first > last)
+        return {first, last, 0, 0, 0};
+    const T numerator = T{2} * first * dv + du;
+    return {first, last, static_cast<I64>(numerator / (T{2} * du)),
+            static_cast<I64>((T{2} * last * dv + du) / (T{2} * du)), static_cast<I64>(numerator % (T{2} * du))};
 }
 
 // Bresenham along the major axis u: pixel i (0 <= i < count) lies at u1 + su * i and at the minor
@@ -293,24 +319,24 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     // Minor offsets inside the picture, then the steps that reach them.
     const I64 offLo = sv > 0 ? -v1 : v1 - (vSize - 1);
     const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
-    if (dv == 0) {
-        if (offLo > 0 || offHi < 0)
-            return {};
-    } else {
-        const I128 twoDu = I128{2} * du;
-        const I128 twoDv = I128{2} * dv;
-        first = std::max(first, ClampTo(CeilDiv(twoDu * offLo - du, twoDv), first, last + 1));
-        last = std::min(last, ClampTo(CeilDiv(twoDu * (I128{offHi} + 1) - du, twoDv) - 1, first - 1, last));
-    }
+    if (dv == 0 && (offLo > 0 || offHi < 0))
+        return {};
+    // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
+    // division is a slow library call, as in wasm, that is most of a short line's cost).
+    constexpr I64 SMALL = I64{1} << 30;
+    const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
+    const LineWalk walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)
+                                : WalkInside<I128>(du, dv, first, last, offLo, offHi);
+    first = walk.first;
+    last = walk.last;
     if (first > last)
         return {};
 
     const I64 twoDu = 2 * du;
     const I64 twoDv = 2 * dv;
-    const I128 numerator = I128{2} * first * dv + du;
-    const I64 firstOff = static_cast<I64>(numerator / twoDu);
-    const I64 lastOff = static_cast<I64>((I128{2} * last * dv + du) / twoDu);
-    I64 err = static_cast<I64>(numerator % twoDu);
+    const I64 firstOff = walk.firstOff;
+    const I64 lastOff = walk.lastOff;
+    I64 err = walk.err;
 
     const I64 ua = u1 + su * first;
     const I64 ub = u1 + su * last;
@@ -382,10 +408,18 @@ struct Edge {
         const I64 dy = yb - ya;
         const I64 dx = xb - xa;
         d = 2 * dy;
-        const I128 n = I128{2} * xa * dy + (I128{2} * (row - ya) + 1) * dx - dy;
-        const I128 qq = CeilDiv(n, d);
-        q = static_cast<I64>(qq);
-        r = static_cast<I64>(qq * d - n);
+        // In 64 bits when that holds the numerator, as for every picture-sized polygon (see DrawLine).
+        constexpr I64 SMALL = I64{1} << 30;
+        if (std::abs(xa) <= SMALL && std::abs(dx) <= SMALL && dy <= SMALL && row - ya <= SMALL) {
+            const I64 n = 2 * xa * dy + (2 * (row - ya) + 1) * dx - dy;
+            q = CeilDiv<I64>(n, d);
+            r = q * d - n;
+        } else {
+            const I128 n = I128{2} * xa * dy + (I128{2} * (row - ya) + 1) * dx - dy;
+            const I128 qq = CeilDiv<I128>(n, d);
+            q = static_cast<I64>(qq);
+            r = static_cast<I64>(qq * d - n);
+        }
         stepQ = 2 * dx >= 0 ? 2 * dx / d : -((-2 * dx + d - 1) / d);
         stepR = 2 * dx - stepQ * d;
     }

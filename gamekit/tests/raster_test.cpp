@@ -220,6 +220,8 @@ struct FarLineCase {
 
 constexpr FarLineCase FAR_LINE_CASES[] = {
     {"diagonal across the whole range", {INT_MIN32, INT_MIN32}, {INT_MAX32, INT_MAX32}, {0, 0}, {16, 16}},
+    {"the longest walked in 64 bits", {-(1 << 29), -(1 << 29)}, {1 << 29, 1 << 29}, {0, 0}, {16, 16}},
+    {"just too long for 64 bits", {-(1 << 29) - 1, -(1 << 29) - 1}, {1 << 29, 1 << 29}, {0, 0}, {16, 16}},
     {"slope one half", {-2000000000, -1000000000}, {2000000000, 1000000000}, {0, 0}, {32, 16}},
     {"slope one half, reversed", {2000000000, 1000000000}, {-2000000000, -1000000000}, {32, 16}, {-32, -16}},
     {"steep", {-1000000000, -2000000000}, {1000000000, 2000000000}, {0, 0}, {16, 32}},
