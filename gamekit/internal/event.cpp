@@ -20,8 +20,13 @@ namespace {
 // that draws a frame, and a thread that steps onto another processor; short enough to waste nothing
 // when the other thread goes to sleep.
 constexpr std::int64_t WAIT_BEFORE_SLEEP_NS = 100'000;
-// Pauses between two looks at the clock.
+// Pauses between two looks at the clock. wasm has no pause instruction and reads the clock through a
+// call out to the page's script (a microsecond or so), so it looks at the event far more often.
+#ifdef __EMSCRIPTEN__
+constexpr int PAUSES_PER_CLOCK_READ = 4096;
+#else
 constexpr int PAUSES_PER_CLOCK_READ = 64;
+#endif
 
 inline void CpuRelax()
 {
@@ -73,6 +78,14 @@ Way HowToWait(const ThreadPresence* setter)
 {
     if (setter == nullptr)
         return Way::SLEEP;
+#ifdef __EMSCRIPTEN__
+    // A page tells no processor numbers, and yielding gives nothing there: each wasm thread is a
+    // worker of its own, which runs beside the others wherever the machine has two processors.
+    static const bool besideUs = emscripten_num_logical_cores() > 1;
+    if (!besideUs)
+        return Way::SLEEP;
+    return setter->state.load(std::memory_order_relaxed) == ThreadPresence::ASLEEP ? Way::SLEEP : Way::SPIN;
+#else
     switch (setter->state.load(std::memory_order_relaxed)) {
     case ThreadPresence::WAKING:
         return Way::YIELD;
@@ -86,6 +99,7 @@ Way HowToWait(const ThreadPresence* setter)
     default:
         return Way::SLEEP;
     }
+#endif
 }
 
 // Waits without sleeping while that pays, for at most WAIT_BEFORE_SLEEP_NS; true when the event came.
@@ -120,10 +134,12 @@ bool WaitAwake(const ManualResetEvent& event, const ThreadPresence* setter)
 void PublishCpu(ThreadPresence& presence)
 {
     // Written only when they change: the other thread reads them at every wait, and each write would
-    // move their cache line across, once a command.
+    // move their cache line across, once a command. A page has no processor numbers to publish.
+#ifndef __EMSCRIPTEN__
     const int here = sched_getcpu();
     if (presence.cpu.load(std::memory_order_relaxed) != here)
         presence.cpu.store(here, std::memory_order_relaxed);
+#endif
     if (presence.state.load(std::memory_order_relaxed) != ThreadPresence::RUNNING)
         presence.state.store(ThreadPresence::RUNNING, std::memory_order_relaxed);
 }
@@ -133,6 +149,11 @@ void PublishCpu(ThreadPresence& presence)
 // several microseconds a command while others idle. Stepping onto another processor ends that.
 void StepAside(const ThreadPresence& other, ThreadPresence& self)
 {
+#ifdef __EMSCRIPTEN__
+    (void)other; // The browser places its workers itself.
+    (void)self;
+    return;
+#endif
     const int here = sched_getcpu();
     if (here < 0 || here != other.cpu.load(std::memory_order_relaxed))
         return;
