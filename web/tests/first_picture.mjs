@@ -12,9 +12,10 @@ import {describeDifference, openHarness, pagePicture, samePixels, startNative, s
 
 // The games whose first picture stays on the screen until a key, and how long a picture must stay the
 // same to be that one (longer than any pause of the game's intro: skyraid's holds one picture for 2.5 s
-// before its last). armorclash opens its window on the battle under way, and discdrop on a match,
-// after keys; hivegrid's title runs for ten seconds.
-const STILL_MS = {blokaz3d: 600, skyraid: 3500};
+// before its last; hivegrid's title draws for ten seconds, pausing a quarter of a second at most).
+// armorclash opens its window on the battle under way, and discdrop on a match, after keys (its
+// typed session compares that picture).
+const STILL_MS = {blokaz3d: 600, skyraid: 3500, hivegrid: 1500};
 const chosen = (process.env.GAMEKIT_WEB_GAMES || Object.keys(STILL_MS).join(' ')).split(/\s+/).filter(Boolean);
 
 let harness = null;

@@ -19,7 +19,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const SITE = process.env.GAMEKIT_WEB_SITE;
 export const NATIVE = process.env.GAMEKIT_NATIVE_DIR;
 const NPM = process.env.GAMEKIT_WEB_NPM || path.join(ROOT, 'build/web-npm');
-const PICTURE_TIME_LIMIT_MS = 30000;
+const PICTURE_TIME_LIMIT_MS = 60000;
 
 // Each game's data files, as the launcher lays them out: paths from the repository, and where they go
 // in the folder that holds the games' folders.
