@@ -1,10 +1,7 @@
 // The falling-block game's drawing on the first build (drawing thread): the redraw after a key and
 // the full render of the pit, each timed until the drawing thread has carried out every command; and
 // one step of the game's loop, which tools/bench.sh runs once more with the session recorded.
-#include "blokaz3d/Blocks.h"
-#include "blokaz3d/GraphField.h"
-#include "blokaz3d/GraphFieldHelp.h"
-#include "blokaz3d/Score.h"
+#include "bench/scene_blokaz3d.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/io.h"
@@ -15,53 +12,12 @@
 
 namespace {
 
-// GetImage waits until the drawing thread has drawn everything posted before it.
-void WaitForDrawing()
-{
-    Graph::Image image = 0;
-    Graph::GetImage(0, 0, 0, 0, image);
-    Graph::DelImage(image);
-}
+using namespace Scene;
 
 bool OpenWindow()
 {
     static const bool open = Graph::Init(0, 0, 950, 550);
     return open;
-}
-
-// A block of 64 cubes, the most a redraw draws.
-Blocks::BlockType FullBox()
-{
-    Blocks::BlockType b{};
-    for (auto& plane : b)
-        for (auto& column : plane)
-            column.fill(true);
-    return b;
-}
-
-void Setup(bool fullPit)
-{
-    GraphField::InitField(8, 8, 12, true);
-    if (fullPit)
-        for (std::uint32_t x = 0; x < 8; ++x)
-            for (std::uint32_t y = 0; y < 8; ++y)
-                for (std::uint32_t z = 0; z < 12; ++z)
-                    GraphField::Field(x, y, z) = true;
-    GraphField::DrawField(true);
-    Score::InitScoreBord();
-    WaitForDrawing();
-}
-
-// What the game redraws after a key, with the block at (2, 2, 8), until it is drawn.
-void RedrawAfterKey(const Blocks::BlockType& block, std::uint32_t& score)
-{
-    GraphField::DrawField(false);
-    GraphField::DrawShape(2, 2, 8, block);
-    GraphFieldHelp::DrawSideView(2, 2, 8, block);
-    GraphFieldHelp::DrawTopView(2, 2, 8, block);
-    Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
-    Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
-    WaitForDrawing();
 }
 
 void BM_RedrawAfterKey(benchmark::State& state)
@@ -70,7 +26,7 @@ void BM_RedrawAfterKey(benchmark::State& state)
         state.SkipWithError("no window");
         return;
     }
-    Setup(state.range(0) != 0);
+    SetUpPit(state.range(0) != 0);
     const Blocks::BlockType block = state.range(1) != 0 ? FullBox() : Blocks::Block[7].Shape;
     std::uint32_t score = 0;
     for (auto _ : state)
@@ -86,7 +42,7 @@ void BM_FullPitRender(benchmark::State& state)
         state.SkipWithError("no window");
         return;
     }
-    Setup(true);
+    SetUpPit(true);
     for (auto _ : state) {
         GraphField::DrawField(true);
         WaitForDrawing();
@@ -105,7 +61,7 @@ void BM_GameFrame(benchmark::State& state)
         state.SkipWithError("no window");
         return;
     }
-    Setup(false);
+    SetUpPit(false);
     const bool withKey = state.range(0) != 0;
     const auto wait = static_cast<std::uint32_t>(state.range(1));
     const Blocks::BlockType block = Blocks::Block[7].Shape;

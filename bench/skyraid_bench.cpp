@@ -2,6 +2,7 @@
 // their bullets in flight, and one explosion (1440 rectangles). Each iteration waits until the
 // drawing thread has drawn everything, so the time is the whole frame's, not just the handoffs.
 #include "Skyraid.h"
+#include "bench/scene_skyraid.h"
 
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
@@ -20,34 +21,10 @@ void OpenWindow()
     (void)opened;
 }
 
-// A mission with 20 enemies spread over the sky, each with a few bullets on their way, all planes
-// already captured (as from the second frame of their flight on).
-void SetUpBusySky()
-{
-    SetLevel('h');
-    MissionStart();
-    vliegtuig1.y1 = 40; // Above every enemy and bullet: nothing hits, nothing ends.
-    aantal = 20;
-    enemyShots = 0;
-    for (std::uint32_t z = 1; z <= aantal; ++z) {
-        vijanden[z] = {static_cast<Coord>(150 + 18 * z), static_cast<Coord>(100 + 18 * z), true, false, 0};
-        enemy[z] = true;
-        shoot[z] = 1;
-        for (std::uint32_t b = 0; b < 3; ++b) {
-            ++enemyShots;
-            vijandkogel[enemyShots] = {vijanden[z].x1 - 60 * b, vijanden[z].y1 + 12u, 0, 0};
-            vijandbullet[enemyShots] = true;
-        }
-    }
-    countervijand = 1000;
-    MissionFrame(); // Captures every plane.
-    (void)GraphTesting::CopyPicture();
-}
-
 void BM_MissionFrame(benchmark::State& state)
 {
     OpenWindow();
-    SetUpBusySky();
+    Scene::BusySky();
     std::uint32_t frames = 0;
     for (auto _ : state) {
         MissionFrame();
@@ -55,7 +32,7 @@ void BM_MissionFrame(benchmark::State& state)
         // Put the sky back every so often, before enemies and bullets leave it.
         if (++frames % 25 == 0) {
             state.PauseTiming();
-            SetUpBusySky();
+            Scene::BusySky();
             state.ResumeTiming();
         }
     }

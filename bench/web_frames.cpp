@@ -14,14 +14,11 @@
 #include "gamekit/lib.h"
 #else
 #include "Battle.h"
-#include "BattleState.h"
 #include "Engine.h"
 #include "Hivegrid.h"
-#include "Skyraid.h"
-#include "blokaz3d/Blocks.h"
-#include "blokaz3d/GraphField.h"
-#include "blokaz3d/GraphFieldHelp.h"
-#include "blokaz3d/Score.h"
+#include "bench/scene_armorclash.h"
+#include "bench/scene_blokaz3d.h"
+#include "bench/scene_skyraid.h"
 #endif
 
 #include <chrono>
@@ -95,35 +92,15 @@ void DiscdropFrames()
 
 #else
 
-// GetImage waits until the drawing thread has drawn everything posted before it.
-void WaitForDrawing()
-{
-    Graph::Image image = 0;
-    Graph::GetImage(0, 0, 0, 0, image);
-    Graph::DelImage(image);
-}
-
 void Blokaz3dFrames()
 {
     Open(0, 0, 950, 550);
-    GraphField::InitField(8, 8, 12, true);
-    GraphField::DrawField(true);
-    Score::InitScoreBord();
-    WaitForDrawing();
+    Scene::SetUpPit(false);
     // A block of 64 cubes, the most a redraw draws, in the empty pit.
-    Blocks::BlockType block{};
-    for (auto& plane : block)
-        for (auto& column : plane)
-            column.fill(true);
+    const Blocks::BlockType block = Scene::FullBox();
     std::uint32_t score = 0;
     Time("blokaz3d/BM_RedrawAfterKey/0/1", 200, [&] {
-        GraphField::DrawField(false);
-        GraphField::DrawShape(2, 2, 8, block);
-        GraphFieldHelp::DrawSideView(2, 2, 8, block);
-        GraphFieldHelp::DrawTopView(2, 2, 8, block);
-        Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
-        Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
-        WaitForDrawing();
+        Scene::RedrawAfterKey(block, score);
         return 0.0;
     });
     GraphField::DestroyField();
@@ -148,73 +125,24 @@ void HivegridFrames()
     });
 }
 
-// Enemies spread across the view 1500 to 2500 ahead, aimed at the player with shells on the way,
-// and the player's five shells between them.
-void BusyBattle()
-{
-    Battle::State& s = Battle::StateForTesting();
-    s.verplx = s.verply = 0;
-    s.hoekkijkz = 0;
-    s.oponsaanhetschieten = false;
-    for (std::size_t i = 0; i < Battle::ENEMIES; ++i) {
-        const float x = -800.0f + 400.0f * static_cast<float>(i);
-        const float y = 1500.0f + 250.0f * static_cast<float>(i);
-        s.vijandARR[i] = {x, y, 3.14159265f};
-        s.vijandpr.trigger[i][0] = true;
-        s.vijandpr.afstand[i][0] = 0;
-        s.vijandpr.x[i][0] = x;
-        s.vijandpr.y[i][0] = y - 600.0f;
-        s.vijandpr.hoek[i][0] = 3.0f;
-        s.schiettrigger[i] = true;
-        s.afstandprojectiel[i] = 0;
-        s.xprojectiel[i] = x / 2;
-        s.yprojectiel[i] = 300.0f + 100.0f * static_cast<float>(i);
-        s.schiethoekz[i] = 0;
-    }
-}
-
 void ArmorclashFrames()
 {
     Open(1, 225, 1050, 450);
     Battle::StartBattle();
     volatile int sink = 0;
     Time("armorclash/BM_BattleFrame", 200, [&] {
-        BusyBattle();
+        Scene::BusyBattle();
         sink = static_cast<int>(Battle::PlayFrame());
         return 0.0;
     });
     (void)sink;
 }
 
-// 20 enemies spread over the sky, each with a few bullets on their way, all planes captured.
-void BusySky()
-{
-    using namespace Skyraid;
-    SetLevel('h');
-    MissionStart();
-    vliegtuig1.y1 = 40; // Above every enemy and bullet: nothing hits, nothing ends.
-    aantal = 20;
-    enemyShots = 0;
-    for (std::uint32_t z = 1; z <= aantal; ++z) {
-        vijanden[z] = {static_cast<Coord>(150 + 18 * z), static_cast<Coord>(100 + 18 * z), true, false, 0};
-        enemy[z] = true;
-        shoot[z] = 1;
-        for (std::uint32_t b = 0; b < 3; ++b) {
-            ++enemyShots;
-            vijandkogel[enemyShots] = {vijanden[z].x1 - 60 * b, vijanden[z].y1 + 12u, 0, 0};
-            vijandbullet[enemyShots] = true;
-        }
-    }
-    countervijand = 1000;
-    MissionFrame(); // Captures every plane.
-    (void)GraphTesting::CopyPicture();
-}
-
 void SkyraidFrames()
 {
     using namespace Skyraid;
     Open(1, 1, 599, 599);
-    BusySky();
+    Scene::BusySky();
     std::uint32_t frames = 0;
     Time("skyraid/BM_MissionFrame", 200, [&] {
         MissionFrame();
@@ -223,7 +151,7 @@ void SkyraidFrames()
         if (++frames % 25 != 0)
             return 0.0;
         const auto start = Clock::now();
-        BusySky();
+        Scene::BusySky();
         return std::chrono::duration<double>(Clock::now() - start).count();
     });
     // The explosion's 50 ms show is a wait, taken off: the 1440 cell rectangles and the erase remain.
