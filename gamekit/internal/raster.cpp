@@ -276,7 +276,8 @@ template <typename T> LineWalk WalkInside(I64 du, I64 dv, I64 first, I64 last, I
         return {first, last, 0, 0, 0};
     const T numerator = T{2} * first * dv + du;
     return {first, last, static_cast<I64>(numerator / (T{2} * du)),
-            static_cast<I64>((T{2} * last * dv + du) / (T{2} * du)), static_cast<I64>(numerator % (T{2} * du))};
+            static_cast<I64>((T{2} * last * dv + du) / (T{2} * du)),
+            static_cast<I64>(numerator % (T{2} * du))};
 }
 
 // Bresenham along the major axis u: pixel i (0 <= i < count) lies at u1 + su * i and at the minor

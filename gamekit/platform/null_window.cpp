@@ -1,13 +1,12 @@
 // The headless window for unit tests: no display, events come from the test, and what is presented
 // lands in a picture the test can compare with the kit's own.
+#include "gamekit/platform/eventqueue.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/startorder.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,8 +16,8 @@ namespace Platform {
 namespace {
 
 struct State {
-    std::mutex lock; // Guards every field below.
-    std::condition_variable changed;
+    WindowEventQueue events; // Guarded by its own lock.
+    std::mutex lock;         // Guards every field below.
     bool videoStarted = false;
     std::optional<std::string> failVideoStart;
     std::optional<std::string> failOpen;
@@ -27,12 +26,10 @@ struct State {
     NullPlatform::WindowInfo window;
     std::int32_t roomWidth = 0; // 0: no screen to ask, as headless.
     std::int32_t roomHeight = 0;
-    Picture contents; // Empty while no window is open.
+    Picture contents;        // Empty while no window is open.
     Picture contentsAtClose; // What the last window to close showed then.
     std::uint64_t presentCount = 0;
     std::vector<Rect> lastRects;
-    std::deque<WindowEvent> events;
-    bool woken = false;
     bool messageBoxAvailable = false;
     NullPlatform::MessageBoxRecord messageBox;
 };
@@ -110,27 +107,12 @@ bool WindowRoom(std::int32_t, std::int32_t, std::int32_t& width, std::int32_t& h
 
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
 {
-    std::unique_lock hold(g.lock);
-    const auto ready = [] { return !g.events.empty() || g.woken; };
-    if (timeoutMs < 0)
-        g.changed.wait(hold, ready);
-    else
-        g.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready);
-    g.woken = false;
-    if (g.events.empty())
-        return false;
-    event = g.events.front();
-    g.events.pop_front();
-    return true;
+    return g.events.Wait(event, timeoutMs);
 }
 
 void WakeEventWait()
 {
-    {
-        std::lock_guard hold(g.lock);
-        g.woken = true;
-    }
-    g.changed.notify_all();
+    g.events.Wake();
 }
 
 void Present(const Picture& picture, std::span<const Rect> rects)
@@ -181,8 +163,7 @@ void Reset()
     g.presentCount = 0;
     g.lastRects.clear();
     g.contentsAtClose = {};
-    g.events.clear();
-    g.woken = false;
+    g.events.Clear();
     g.messageBoxAvailable = false;
     g.messageBox = {};
     g.roomWidth = 0;
@@ -216,17 +197,12 @@ void SetWindowRoom(std::int32_t width, std::int32_t height)
 
 void InjectEvent(const Platform::WindowEvent& event)
 {
-    {
-        std::lock_guard hold(g.lock);
-        g.events.push_back(event);
-    }
-    g.changed.notify_all();
+    g.events.Push(event);
 }
 
 std::size_t PendingEvents()
 {
-    std::lock_guard hold(g.lock);
-    return g.events.size();
+    return g.events.Size();
 }
 
 WindowInfo Window()

@@ -5,16 +5,13 @@
 //
 // Keys typed into the canvas do not come through here: the page encodes them as a terminal would and
 // hands them to the terminal's input, so that one decoder reads every key.
+#include "gamekit/platform/eventqueue.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/platform/startorder.h"
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <vector>
 
 namespace Platform {
@@ -24,25 +21,13 @@ namespace {
 constexpr std::size_t RECT_WORDS = 4;
 
 struct State {
-    std::mutex lock; // Guards the fields up to the next comment.
-    std::condition_variable changed;
-    std::deque<WindowEvent> events;
-    bool woken = false;
+    WindowEventQueue events;
 
     bool videoStarted = false;     // Server thread only.
     bool windowOpen = false;       // Server thread only.
     std::vector<std::int32_t> rectWords; // Server thread only; reused by Present.
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
-
-void Push(const WindowEvent& event)
-{
-    {
-        std::lock_guard hold(g.lock);
-        g.events.push_back(event);
-    }
-    g.changed.notify_all();
-}
 
 } // namespace
 
@@ -101,27 +86,12 @@ bool WindowRoom(std::int32_t, std::int32_t, std::int32_t&, std::int32_t&)
 
 bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
 {
-    std::unique_lock hold(g.lock);
-    const auto ready = [] { return !g.events.empty() || g.woken; };
-    if (timeoutMs < 0)
-        g.changed.wait(hold, ready);
-    else
-        g.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready);
-    g.woken = false;
-    if (g.events.empty())
-        return false;
-    event = g.events.front();
-    g.events.pop_front();
-    return true;
+    return g.events.Wait(event, timeoutMs);
 }
 
 void WakeEventWait()
 {
-    {
-        std::lock_guard hold(g.lock);
-        g.woken = true;
-    }
-    g.changed.notify_all();
+    g.events.Wake();
 }
 
 void Present(const Picture& picture, std::span<const Rect> rects)
@@ -165,5 +135,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void gamekit_web_expose()
 {
     Platform::WindowEvent event;
     event.kind = Platform::WindowEvent::Kind::Expose;
-    Platform::Push(event);
+    Platform::g.events.Push(event);
 }
