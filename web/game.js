@@ -44,6 +44,11 @@
     }
     if (!threads)
       return 'This game cannot run here: the browser lacks SharedArrayBuffer or WebAssembly threads.';
+    // A function that returns a vector constant: the build uses WebAssembly's vector instructions.
+    const vectors = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 5, 1, 0x60, 0, 1, 0x7b, 3, 2, 1, 0, 10, 0x16, 1,
+                                    0x14, 0, 0xfd, 0x0c, ...new Array(16).fill(0), 0x0b]);
+    if (!WebAssembly.validate(vectors))
+      return 'This game cannot run here: the browser lacks WebAssembly vector instructions (SIMD).';
     return null;
   }
 
