@@ -1,6 +1,6 @@
 // The games in their web pages, in headless Chromium, served by web/serve.py with the isolation
 // headers: each game's download as served, the time from the start of a page's load to its first
-// picture, and the heaviest frames and the drawing call timed in a page (bench/web_frames.cpp), which
+// picture, and the heaviest frames and the drawing call timed in pages (bench/web_frames.cpp), which
 // bench/bench_table.py compares with the native figures of the same run. Writes one JSON object to
 // standard output.
 //
@@ -18,6 +18,7 @@ const SHARED_SCRIPTS = ['game.js', 'xterm/xterm.js'];
 const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];
 const PICTURE_TIME_LIMIT_MS = 30000;
 const FRAMES_TIME_LIMIT_MS = 600000;
+const FRAME_LOADS = 3;
 
 function log(text) {
   process.stderr.write(`web_probe: ${text}\n`);
@@ -145,8 +146,14 @@ async function probe(framesFolder, loads) {
       texts.push(await firstText(harness, 'discdrop'));
     result.first_text.discdrop = texts;
     log(`discdrop: first console text after ${texts.map((t) => Math.round(t)).join(', ')} ms`);
-    for (const program of ['gamekit_frames', 'gamekit_direct_frames'])
-      Object.assign(result.frames, await frames(harness, framesServer.url, program));
+    // Each frame program in FRAME_LOADS pages: how a page's threads land on the processors changes
+    // its figures by up to twice from one load to the next on a shared machine, and stays for the load.
+    for (let i = 0; i < FRAME_LOADS; ++i) {
+      for (const program of ['gamekit_frames', 'gamekit_direct_frames']) {
+        for (const [name, times] of Object.entries(await frames(harness, framesServer.url, program)))
+          result.frames[name] = [...(result.frames[name] || []), ...times];
+      }
+    }
     return result;
   } finally {
     await harness.close();

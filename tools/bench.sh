@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (about nine minutes; installs what it needs, Xvfb, pixman and
+# Usage: tools/bench.sh [build-dir]   (about eleven minutes; installs what it needs, Xvfb, pixman and
 # the web build's among them; the frame programs for a page go to build-dir-web). Exit status 0 when
 # every goal holds.
 set -euo pipefail
@@ -66,7 +66,7 @@ python3 bench/replay_probe.py "$build" 10 >"$results/replay.json" 2>"$results/re
 
 # The games in their web pages, in headless Chromium: downloads, first pictures, and the frames above
 # timed in a page. Builds the pages when they are missing, and the frame programs beside this build.
-echo "bench: the web pages (about a minute)" >&2
+echo "bench: the web pages (about three minutes)" >&2
 if tools/web.sh deps --tests >"$results/web.log" 2>&1 &&
     { [[ -f build/web/index.html ]] || tools/web.sh build >>"$results/web.log" 2>&1; } &&
     web_frames_build "$build-web" >>"$results/web.log" 2>&1; then

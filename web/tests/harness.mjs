@@ -226,8 +226,13 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
   };
   // The picture as it stands, through a snapshot (SIGUSR1); null when none came. A request while no
   // window is open writes nothing and uses no number, so the new file is looked for, not a number.
+  // The newest of those not taken yet (one asked for earlier may have come late).
   const seen = new Set();
-  const newSnapshot = () => fs.readdirSync(shots).find((name) => /^snapshot-\d+\.png$/.test(name) && !seen.has(name));
+  const newSnapshot = () => {
+    const fresh = fs.readdirSync(shots).filter((name) => /^snapshot-\d+\.png$/.test(name) && !seen.has(name)).sort();
+    fresh.forEach((name) => seen.add(name));
+    return fresh.at(-1);
+  };
   native.picture = async () => {
     const pid = gamePid();
     if (pid === null)
@@ -240,7 +245,6 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
     }
     if (name === undefined)
       return null;
-    seen.add(name);
     return readPng(fs.readFileSync(path.join(shots, name)));
   };
   native.type = (bytes) => child.stdin.write(bytes);
