@@ -17,6 +17,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace Raster {
@@ -75,6 +77,11 @@ void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
             for (int k = 0; k < 32; k += 4)
                 _mm_store_si128(reinterpret_cast<__m128i*>(row + k), four);
     }
+#elif defined(__wasm_simd128__)
+    // wasm's vector stores take any address; the spans of a polygon's rows are short.
+    const v128_t four = wasm_i32x4_splat(static_cast<std::int32_t>(colour));
+    for (; count >= 4; count -= 4, row += 4)
+        wasm_v128_store(row, four);
 #endif
     ForEachPixel(row, count, [colour](std::uint32_t& pixel, I64) { pixel = colour; });
 }
