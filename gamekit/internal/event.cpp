@@ -152,8 +152,7 @@ void StepAside(const ThreadPresence& other, ThreadPresence& self)
 #ifdef __EMSCRIPTEN__
     (void)other; // The browser places its workers itself.
     (void)self;
-    return;
-#endif
+#else
     const int here = sched_getcpu();
     if (here < 0 || here != other.cpu.load(std::memory_order_relaxed))
         return;
@@ -165,6 +164,7 @@ void StepAside(const ThreadPresence& other, ThreadPresence& self)
     if (sched_setaffinity(0, sizeof others, &others) == 0)
         sched_setaffinity(0, sizeof allowed, &allowed);
     PublishCpu(self);
+#endif
 }
 
 void ManualResetEvent::Set(ThreadPresence* woken)
