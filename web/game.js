@@ -313,6 +313,8 @@
     const folder = PLAY + '/' + GAME;
     if (!FS.analyzePath(folder).exists)
       FS.mkdir(folder);
+    for (const f of replayFiles)
+      FS.writeFile(folder + '/' + f.name, f.bytes);
     FS.chdir(folder);
   }
 
@@ -334,14 +336,54 @@
   const query = new URLSearchParams(location.search);
   const args = query.getAll('arg');
 
-  // A recorded session to watch instead of a game to play (?replay=NAME.rec, a file of this site;
-  // &speed=1 at the recorded pace, else as fast as the page draws). It stays out of the kept folder.
+  // A recorded session to watch instead of a game to play: ?replay=NAME.rec, a file of this site, or
+  // ?watch=NAME.rec, the one chosen in the list of games (watch.js), with the copies of the files its
+  // game found in its folder; &speed=1 at the recorded pace, else as fast as the page draws. It plays
+  // in a folder of its own, never the kept one.
   const REPLAY_FILE = '/session.rec';
-  const replay = query.get('replay');
+  const watch = query.get('watch');
+  const replay = watch !== null ? watch : query.get('replay');
   const replaySpeed = query.get('speed');
+  const WATCH_DATABASE = 'gamekit-watch'; // As watch.js keeps the chosen session.
+  const WATCH_STORE = 'sessions';
+  const WATCH_KEY = 'chosen';
+  let replayFiles = [];
+
+  function startReplay(bytes) {
+    Module.FS.writeFile(REPLAY_FILE, bytes);
+    Module.ENV.GAMEKIT_REPLAY = REPLAY_FILE;
+    if (replaySpeed !== null)
+      Module.ENV.GAMEKIT_REPLAY_SPEED = replaySpeed;
+    // The game starts from here: outside the chain that read the recording, which would take the
+    // game's end for a failed read.
+    setTimeout(() => Module.removeRunDependency('replay'));
+  }
+
+  function readChosen() {
+    return new Promise((done, failed) => {
+      const opening = indexedDB.open(WATCH_DATABASE, 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore(WATCH_STORE);
+      opening.onerror = () => failed(opening.error);
+      opening.onsuccess = () => {
+        const getting = opening.result.transaction(WATCH_STORE).objectStore(WATCH_STORE).get(WATCH_KEY);
+        getting.onsuccess = () => done(getting.result);
+        getting.onerror = () => failed(getting.error);
+      };
+    });
+  }
 
   function fetchReplay() {
-    const FS = Module.FS;
+    if (watch !== null) {
+      Module.addRunDependency('replay');
+      readChosen().then((session) => {
+        if (!session || session.name !== watch)
+          throw new Error('it is no longer kept in this browser: choose it again in the list of games');
+        // Plain names only: they go into the game's folder.
+        replayFiles = session.files.filter((f) => !/[/\\]/.test(f.name) && f.name !== '.' && f.name !== '..');
+        startReplay(session.recording);
+      }).catch((error) => say('The recording ' + watch + ' could not be read: ' + error.message + '.', 'failed'));
+      return;
+    }
     const from = new URL(replay, location.href);
     if (from.origin !== location.origin) {
       say('A recording is watched only from this site, not from ' + from.origin + '.', 'failed');
@@ -353,14 +395,8 @@
       if (!response.ok)
         throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
-    }).then((bytes) => {
-      FS.writeFile(REPLAY_FILE, new Uint8Array(bytes));
-      Module.ENV.GAMEKIT_REPLAY = REPLAY_FILE;
-      if (replaySpeed !== null)
-        Module.ENV.GAMEKIT_REPLAY_SPEED = replaySpeed;
-      // The game starts from here: outside this chain, which would take its end for a failed read.
-      setTimeout(() => Module.removeRunDependency('replay'));
-    }).catch((error) => say('The recording ' + replay + ' could not be read: ' + error.message + '.', 'failed'));
+    }).then((bytes) => startReplay(new Uint8Array(bytes)))
+      .catch((error) => say('The recording ' + replay + ' could not be read: ' + error.message + '.', 'failed'));
   }
 
   window.Module = {

@@ -1,7 +1,8 @@
 // Each game plays through in its page: a session recorded by the native build replays in the page
 // (GAME.html?replay=...) to the recording run's console text and last picture. Kept sessions (the
 // native tests replay them too) for the games whose sessions wait long in real time; for the others
-// keys piped into the native game, recorded now.
+// keys piped into the native game, recorded now. And a recording chosen in the list of games, with
+// the copy of the file its game found in its folder, replays in its game's page.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -24,6 +25,10 @@ const SESSIONS = {
   discdrop: {keys: '\r2\r1\r1\r4\r4\r4\r4\r4\r4\r3\r3\r\r4\r\r'},
 };
 const RECORD_TIME_LIMIT_MS = 60000;
+// The five minutes of blokaz3d that the replay benchmark measures, recorded with an empty high-score
+// table in the game's folder (bench/record_session.py).
+const FIVE_MINUTES = 'bench/sessions/blokaz3d-five-minutes';
+const EMPTY_TABLE = Buffer.concat([Buffer.alloc(240), Buffer.from([0xdc, 0xfe, 0, 0])]);
 const REPLAY_TIME_LIMIT_MS = 120000;
 
 let harness = null;
@@ -67,6 +72,21 @@ async function lastPicture(page) {
   return {width: p.width, height: p.height, rgb: Buffer.from(p.rgb)};
 }
 
+// Waits for the replay in page to end, and compares its console text and last picture with the
+// recording run's.
+async function expectReplayed(page, game, recorded, started) {
+  await page.waitForFunction(() => ['ended', 'failed'].includes(document.getElementById('status').className),
+                             {timeout: REPLAY_TIME_LIMIT_MS, polling: 100});
+  console.log(`${game}: replayed in the page in ${Date.now() - started} ms`);
+  const status = await page.$eval('#status', (e) => e.textContent);
+  const text = await page.evaluate(() => window.gamekitConsole);
+  assert.match(status, new RegExp(`^${game} has ended\\.`),
+               `the replay's end; its errors:\n${await page.evaluate(() => window.gamekitErrors)}`);
+  assert.equal(text, recorded.text, 'the console\'s text');
+  const shown = await lastPicture(page);
+  assert.ok(samePixels(shown, recorded.picture), `the last picture: ${describeDifference(shown, recorded.picture)}`);
+}
+
 for (const game of Object.keys(SESSIONS)) {
   test(`${game}: a session recorded natively replays in the page to its console text and last picture`, async () => {
     const recorded = await session(game);
@@ -76,19 +96,40 @@ for (const game of Object.keys(SESSIONS)) {
     try {
       const started = Date.now();
       await page.goto(`${url}${game}.html?replay=sessions/${game}.rec`);
-      await page.waitForFunction(() => ['ended', 'failed'].includes(document.getElementById('status').className),
-                                 {timeout: REPLAY_TIME_LIMIT_MS, polling: 100});
-      const took = Date.now() - started;
-      const status = await page.$eval('#status', (e) => e.textContent);
-      console.log(`${game}: replayed in the page in ${took} ms`);
-      const text = await page.evaluate(() => window.gamekitConsole);
-      assert.match(status, new RegExp(`^${game} has ended\\.`), `the replay's end; its errors:\n${await page.evaluate(() => window.gamekitErrors)}`);
-      assert.equal(text, recorded.text, 'the console\'s text');
-      const shown = await lastPicture(page);
-      assert.ok(samePixels(shown, recorded.picture), `the last picture: ${describeDifference(shown, recorded.picture)}`);
+      await expectReplayed(page, game, recorded, started);
       assert.deepEqual(problems, [], 'the page reported errors');
     } finally {
       await page.close();
     }
   });
 }
+
+test('a recording chosen in the list of games, with its folder\'s file, replays in its page: blokaz3d\'s five minutes',
+     async () => {
+  const chosen = path.join(harness.scratch, 'chosen');
+  fs.mkdirSync(chosen);
+  fs.copyFileSync(path.join(ROOT, FIVE_MINUTES + '.rec'), path.join(chosen, 'five-minutes.rec'));
+  fs.writeFileSync(path.join(chosen, 'highscore.dat'), EMPTY_TABLE);
+  fs.writeFileSync(path.join(chosen, 'not-a-recording.rec'), 'hello');
+  const recorded = {text: fs.readFileSync(path.join(ROOT, FIVE_MINUTES + '.txt'), 'utf8'),
+                    picture: readPng(fs.readFileSync(path.join(ROOT, FIVE_MINUTES + '.png')))};
+  const page = await harness.browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  try {
+    await page.goto(url + 'index.html');
+    const input = await page.$('#watch');
+    await input.uploadFile(path.join(chosen, 'not-a-recording.rec'));
+    await page.waitForFunction(() => document.getElementById('watch-status').textContent !== '', {timeout: 10000});
+    assert.equal(await page.$eval('#watch-status', (e) => e.textContent),
+                 'not-a-recording.rec cannot be watched here: it is not a recording of these games.');
+    const started = Date.now();
+    await Promise.all([page.waitForNavigation({timeout: 10000}),
+                       input.uploadFile(path.join(chosen, 'five-minutes.rec'), path.join(chosen, 'highscore.dat'))]);
+    assert.ok(page.url().endsWith('/blokaz3d.html?watch=five-minutes.rec'), page.url());
+    await expectReplayed(page, 'blokaz3d', recorded, started);
+    assert.deepEqual(problems, [], 'the page reported errors');
+  } finally {
+    await page.close();
+  }
+});
