@@ -74,7 +74,8 @@
         if (f !== recording)
           files.push({name: f.name, bytes: new Uint8Array(await f.arrayBuffer())});
       await keep({name: recording.name, recording: bytes, files});
-      location.href = game + '.html?watch=' + encodeURIComponent(recording.name);
+      const pace = document.getElementById('watch-fast').checked ? '' : '&speed=1';
+      location.href = game + '.html?watch=' + encodeURIComponent(recording.name) + pace;
     } catch (error) {
       status.textContent = error.message;
     }

@@ -123,6 +123,7 @@ test('a recording chosen in the list of games, with its folder\'s file, replays 
     await page.waitForFunction(() => document.getElementById('watch-status').textContent !== '', {timeout: 10000});
     assert.equal(await page.$eval('#watch-status', (e) => e.textContent),
                  'not-a-recording.rec cannot be watched here: it is not a recording of these games.');
+    await page.click('#watch-fast');
     const started = Date.now();
     await Promise.all([page.waitForNavigation({timeout: 10000}),
                        input.uploadFile(path.join(chosen, 'five-minutes.rec'), path.join(chosen, 'highscore.dat'))]);
