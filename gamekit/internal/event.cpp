@@ -78,14 +78,6 @@ Way HowToWait(const ThreadPresence* setter)
 {
     if (setter == nullptr)
         return Way::SLEEP;
-#ifdef __EMSCRIPTEN__
-    // A page tells no processor numbers, and yielding gives nothing there: each wasm thread is a
-    // worker of its own, which runs beside the others wherever the machine has two processors.
-    static const bool besideUs = emscripten_num_logical_cores() > 1;
-    if (!besideUs)
-        return Way::SLEEP;
-    return setter->state.load(std::memory_order_relaxed) == ThreadPresence::ASLEEP ? Way::SLEEP : Way::SPIN;
-#else
     switch (setter->state.load(std::memory_order_relaxed)) {
     case ThreadPresence::WAKING:
         return Way::YIELD;
@@ -99,7 +91,6 @@ Way HowToWait(const ThreadPresence* setter)
     default:
         return Way::SLEEP;
     }
-#endif
 }
 
 // Waits without sleeping while that pays, for at most WAIT_BEFORE_SLEEP_NS; true when the event came.
@@ -134,12 +125,10 @@ bool WaitAwake(const ManualResetEvent& event, const ThreadPresence* setter)
 void PublishCpu(ThreadPresence& presence)
 {
     // Written only when they change: the other thread reads them at every wait, and each write would
-    // move their cache line across, once a command. A page has no processor numbers to publish.
-#ifndef __EMSCRIPTEN__
+    // move their cache line across, once a command.
     const int here = sched_getcpu();
     if (presence.cpu.load(std::memory_order_relaxed) != here)
         presence.cpu.store(here, std::memory_order_relaxed);
-#endif
     if (presence.state.load(std::memory_order_relaxed) != ThreadPresence::RUNNING)
         presence.state.store(ThreadPresence::RUNNING, std::memory_order_relaxed);
 }
@@ -149,10 +138,6 @@ void PublishCpu(ThreadPresence& presence)
 // several microseconds a command while others idle. Stepping onto another processor ends that.
 void StepAside(const ThreadPresence& other, ThreadPresence& self)
 {
-#ifdef __EMSCRIPTEN__
-    (void)other; // The browser places its workers itself.
-    (void)self;
-#else
     const int here = sched_getcpu();
     if (here < 0 || here != other.cpu.load(std::memory_order_relaxed))
         return;
@@ -164,7 +149,6 @@ void StepAside(const ThreadPresence& other, ThreadPresence& self)
     if (sched_setaffinity(0, sizeof others, &others) == 0)
         sched_setaffinity(0, sizeof allowed, &allowed);
     PublishCpu(self);
-#endif
 }
 
 void ManualResetEvent::Set(ThreadPresence* woken)
