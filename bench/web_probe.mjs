@@ -14,7 +14,7 @@ import {openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
 
 const GAMES = ['blokaz3d', 'hivegrid', 'armorclash', 'discdrop', 'skyraid'];
 // The files every game page loads besides its own.
-const SHARED_SCRIPTS = ['game.js', 'xterm/xterm.js'];
+const SHARED_SCRIPTS = ['game.js', 'watchstore.js', 'xterm/xterm.js'];
 const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];
 const PICTURE_TIME_LIMIT_MS = 30000;
 const FRAMES_TIME_LIMIT_MS = 600000;

@@ -344,9 +344,6 @@
   const watch = query.get('watch');
   const replay = watch !== null ? watch : query.get('replay');
   const replaySpeed = query.get('speed');
-  const WATCH_DATABASE = 'gamekit-watch'; // As watch.js keeps the chosen session.
-  const WATCH_STORE = 'sessions';
-  const WATCH_KEY = 'chosen';
   let replayFiles = [];
 
   function startReplay(bytes) {
@@ -359,23 +356,10 @@
     setTimeout(() => Module.removeRunDependency('replay'));
   }
 
-  function readChosen() {
-    return new Promise((done, failed) => {
-      const opening = indexedDB.open(WATCH_DATABASE, 1);
-      opening.onupgradeneeded = () => opening.result.createObjectStore(WATCH_STORE);
-      opening.onerror = () => failed(opening.error);
-      opening.onsuccess = () => {
-        const getting = opening.result.transaction(WATCH_STORE).objectStore(WATCH_STORE).get(WATCH_KEY);
-        getting.onsuccess = () => done(getting.result);
-        getting.onerror = () => failed(getting.error);
-      };
-    });
-  }
-
   function fetchReplay() {
     if (watch !== null) {
       Module.addRunDependency('replay');
-      readChosen().then((session) => {
+      window.gamekitWatchStore.read().then((session) => {
         if (!session || session.name !== watch)
           throw new Error('it is no longer kept in this browser: choose it again in the list of games');
         // Plain names only: they go into the game's folder.

@@ -9,10 +9,6 @@
   const games = Array.from(document.querySelectorAll('#games a'), (a) => a.textContent);
 
   const MAGIC = [0x47, 0x4b, 0x52, 0x45, 0x43, 0x0d, 0x0a, 0x1a];
-  // Where the chosen session waits for its game's page (game.js reads it from there).
-  const WATCH_DATABASE = 'gamekit-watch';
-  const WATCH_STORE = 'sessions';
-  const WATCH_KEY = 'chosen';
 
   // The game a recording is of, from its header record; throws with the reason it is none.
   function gameOf(bytes) {
@@ -37,20 +33,6 @@
     return text();
   }
 
-  function keep(session) {
-    return new Promise((done, failed) => {
-      const opening = indexedDB.open(WATCH_DATABASE, 1);
-      opening.onupgradeneeded = () => opening.result.createObjectStore(WATCH_STORE);
-      opening.onerror = () => failed(opening.error);
-      opening.onsuccess = () => {
-        const db = opening.result;
-        const putting = db.transaction(WATCH_STORE, 'readwrite').objectStore(WATCH_STORE).put(session, WATCH_KEY);
-        putting.onsuccess = () => done();
-        putting.onerror = () => failed(putting.error);
-      };
-    });
-  }
-
   input.addEventListener('change', async () => {
     const chosen = Array.from(input.files);
     const recordings = chosen.filter((f) => f.name.endsWith('.rec'));
@@ -73,7 +55,7 @@
       for (const f of chosen)
         if (f !== recording)
           files.push({name: f.name, bytes: new Uint8Array(await f.arrayBuffer())});
-      await keep({name: recording.name, recording: bytes, files});
+      await window.gamekitWatchStore.keep({name: recording.name, recording: bytes, files});
       const pace = document.getElementById('watch-fast').checked ? '' : '&speed=1';
       location.href = game + '.html?watch=' + encodeURIComponent(recording.name) + pace;
     } catch (error) {

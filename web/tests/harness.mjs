@@ -137,11 +137,12 @@ export async function stillPicture(take, stillMs) {
   throw new Error(`the picture did not keep still for ${stillMs} ms within ${PICTURE_TIME_LIMIT_MS} ms`);
 }
 
-// The canvas of a game's page, once it has shown a picture and while it is shown.
-export async function pagePicture(page) {
-  const p = await page.evaluate(() => {
+// The canvas of a game's page, once it has shown a picture and while it is shown; evenHidden: also
+// as a closed window left it (discdrop's hides between matches).
+export async function pagePicture(page, {evenHidden = false} = {}) {
+  const p = await page.evaluate((evenHidden) => {
     const canvas = document.getElementById('picture');
-    if (!window.gamekitFirstPictureMs || canvas.hidden)
+    if (!window.gamekitFirstPictureMs || (canvas.hidden && !evenHidden))
       return null;
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Array((rgba.length / 4) * 3);
@@ -151,7 +152,7 @@ export async function pagePicture(page) {
       rgb[o++] = rgba[i + 2];
     }
     return {width: canvas.width, height: canvas.height, rgb};
-  });
+  }, evenHidden);
   return p === null ? null : {width: p.width, height: p.height, rgb: Buffer.from(p.rgb)};
 }
 

@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {ROOT, SITE, describeDifference, openHarness, recordNative, samePixels, serveFolder} from './harness.mjs';
+import {ROOT, SITE, describeDifference, openHarness, pagePicture, recordNative, samePixels, serveFolder}
+    from './harness.mjs';
 import {readPng} from './png.mjs';
 
 const SESSIONS = {
@@ -59,19 +60,6 @@ async function session(game) {
           picture: readPng(fs.readFileSync(path.join(ROOT, kept + '.png')))};
 }
 
-// The canvas as the game left it (shown or not: discdrop's window closes before its end).
-async function lastPicture(page) {
-  const p = await page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const rgb = [];
-    for (let i = 0; i < rgba.length; i += 4)
-      rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
-    return {width: canvas.width, height: canvas.height, rgb};
-  });
-  return {width: p.width, height: p.height, rgb: Buffer.from(p.rgb)};
-}
-
 // Waits for the replay in page to end, and compares its console text and last picture with the
 // recording run's.
 async function expectReplayed(page, game, recorded, started) {
@@ -83,7 +71,8 @@ async function expectReplayed(page, game, recorded, started) {
   assert.match(status, new RegExp(`^${game} has ended\\.`),
                `the replay's end; its errors:\n${await page.evaluate(() => window.gamekitErrors)}`);
   assert.equal(text, recorded.text, 'the console\'s text');
-  const shown = await lastPicture(page);
+  const shown = await pagePicture(page, {evenHidden: true});
+  assert.ok(shown, "the page showed no picture");
   assert.ok(samePixels(shown, recorded.picture), `the last picture: ${describeDifference(shown, recorded.picture)}`);
 }
 
