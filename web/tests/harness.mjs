@@ -127,14 +127,18 @@ export function describeDifference(a, b) {
 export async function stillPicture(take, stillMs) {
   const end = Date.now() + PICTURE_TIME_LIMIT_MS;
   let last = await take();
+  let taken = 0;
   while (Date.now() < end) {
     await sleep(stillMs);
     const next = await take();
+    if (next !== null)
+      ++taken;
     if (last !== null && next !== null && samePixels(last, next))
       return next;
     last = next;
   }
-  throw new Error(`the picture did not keep still for ${stillMs} ms within ${PICTURE_TIME_LIMIT_MS} ms`);
+  throw new Error(taken === 0 ? `no picture came within ${PICTURE_TIME_LIMIT_MS} ms`
+                              : `the picture did not keep still for ${stillMs} ms within ${PICTURE_TIME_LIMIT_MS} ms`);
 }
 
 // The canvas of a game's page, once it has shown a picture and while it is shown; evenHidden: also
@@ -210,20 +214,41 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
   child.stdout?.on('data', (chunk) => (native.output += chunk.toString('utf8')));
   const ended = new Promise((done) => child.on('exit', done));
   native.ended = ended;
-  // script runs the game as its child: signals for the game go to that one. Null once it has ended.
+  // script runs the game below it (through a shell, which may or may not replace itself): signals for
+  // the game go to the game. Found by its name and parents in /proc/*/stat, which every procfs has
+  // (not every kernel lists a process's children). Null once it has ended.
+  const gameName = path.basename(program).slice(0, 15);
   const gamePid = () => {
     if (child.exitCode !== null || child.signalCode !== null)
       return null;
     if (!terminal)
       return child.pid;
-    let children = '';
-    try {
-      children = fs.readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, 'utf8').trim();
-    } catch {
-      return null;
+    const processes = new Map();
+    for (const name of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(name))
+        continue;
+      let stat = '';
+      try {
+        stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      } catch {
+        continue; // ended meanwhile
+      }
+      // The name is in parentheses and may hold anything; after it the state, then the parent.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      processes.set(Number(name), {parent: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))});
     }
-    const pid = Number(children.split(/\s+/)[0]);
-    return Number.isInteger(pid) && pid > 1 ? pid : null;
+    const below = (pid) => {
+      for (let p = processes.get(pid)?.parent, n = 0; p !== undefined && n < 8; p = processes.get(p)?.parent, ++n) {
+        if (p === child.pid)
+          return true;
+      }
+      return false;
+    };
+    for (const [pid, {name}] of processes) {
+      if (name === gameName && below(pid))
+        return pid;
+    }
+    return null;
   };
   // The picture as it stands, through a snapshot (SIGUSR1); null when none came. A request while no
   // window is open writes nothing and uses no number, so the new file is looked for, not a number.
