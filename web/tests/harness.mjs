@@ -123,7 +123,8 @@ export function describeDifference(a, b) {
          `${[...a.rgb.subarray(at, at + 3)]} against ${[...b.rgb.subarray(at, at + 3)]}`;
 }
 
-// Takes pictures (take() gives one, or null while there is none) until one stays the same for stillMs.
+// Takes pictures (take() gives one, or null while there is none, and may say why in take.missing)
+// until one stays the same for stillMs.
 export async function stillPicture(take, stillMs) {
   const end = Date.now() + PICTURE_TIME_LIMIT_MS;
   let last = await take();
@@ -137,7 +138,8 @@ export async function stillPicture(take, stillMs) {
       return next;
     last = next;
   }
-  throw new Error(taken === 0 ? `no picture came within ${PICTURE_TIME_LIMIT_MS} ms`
+  throw new Error(taken === 0 ? `no picture came within ${PICTURE_TIME_LIMIT_MS} ms` +
+                                  (take.missing ? `: ${take.missing}` : '')
                               : `the picture did not keep still for ${stillMs} ms within ${PICTURE_TIME_LIMIT_MS} ms`);
 }
 
@@ -261,16 +263,20 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
   };
   native.picture = async () => {
     const pid = gamePid();
-    if (pid === null)
+    if (pid === null) {
+      native.picture.missing = `the game's process was not found (${game} below process ${child.pid})`;
       return null;
+    }
     process.kill(pid, 'SIGUSR1');
     let name = newSnapshot();
     for (let i = 0; i < 200 && name === undefined; ++i) {
       await sleep(10);
       name = newSnapshot();
     }
-    if (name === undefined)
+    if (name === undefined) {
+      native.picture.missing = `process ${pid} wrote no snapshot within 2 s of SIGUSR1`;
       return null;
+    }
     return readPng(fs.readFileSync(path.join(shots, name)));
   };
   native.type = (bytes) => child.stdin.write(bytes);
@@ -279,16 +285,22 @@ export async function startNative(harness, game, {terminal = false, files = {}} 
   await sleep(300);
   for (let i = 0; terminal && i < 70 && native.output === ''; ++i)
     await sleep(10);
+  // The game is ended; where it cannot be found, script is (which hangs up on it), and what does not
+  // end within a few seconds is killed.
   native.stop = async () => {
-    const pid = gamePid();
-    if (pid !== null) {
+    const end = (pid, signal) => {
       try {
-        process.kill(pid, 'SIGTERM');
+        process.kill(pid, signal);
       } catch {
         // ended meanwhile
       }
-    }
+    };
+    if (child.exitCode !== null || child.signalCode !== null)
+      return;
+    end(gamePid() ?? child.pid, 'SIGTERM');
+    const timer = setTimeout(() => end(child.pid, 'SIGKILL'), 5000);
     await ended;
+    clearTimeout(timer);
   };
   return native;
 }
