@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +61,13 @@ constexpr std::size_t OUTPUT_BYTES = 16 * 1024;
 // Big enough for the handlers and for a sanitizer's report chained after them.
 constexpr std::size_t ALT_STACK_BYTES = 64 * 1024;
 
+// As far as we know: in our raw mode, being put back by one thread, or as it was.
+enum class TerminalState : std::uint8_t { AsSaved, Raw, Restoring };
+
+// How long a handler waits for another thread's restore before it ends the program anyway: a write
+// to an output that nobody reads must not keep the program from ending.
+constexpr int HANDOVER_WAIT_MS = 3000;
+
 struct State {
     // Written by the first EnterRawMode before any handler is installed, read-only afterwards.
     termios saved{};
@@ -78,14 +86,19 @@ struct State {
     std::atomic<bool> handlersInstalled{false};
 
     // Read by signal handlers, hence lock-free atomics.
-    std::atomic<bool> haveSaved{false};  // saved, raw and savedFlags are valid.
-    std::atomic<bool> wantRaw{false};    // Between EnterRawMode and RestoreTerminal.
-    std::atomic<bool> rawApplied{false}; // The terminal is (as far as we know) in our raw mode.
+    std::atomic<bool> haveSaved{false}; // saved, raw and savedFlags are valid.
+    std::atomic<bool> wantRaw{false};   // Between EnterRawMode and RestoreTerminal.
+    std::atomic<TerminalState> terminal{TerminalState::AsSaved};
+    // Signals that end the program may come to several threads at once: the first handler writes
+    // out and restores, the others wait for it, as the first to return ends the program.
+    std::atomic<bool> ending{false};
+    std::atomic<bool> endingDone{false};
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock-free flags");
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "signal handlers need lock-free bounds");
+static_assert(std::atomic<TerminalState>::is_always_lock_free, "signal handlers need a lock-free state");
 
 // tcsetattr from a background process group would stop us with SIGTTOU; blocked, the call goes
 // through, which is what a restore at the end wants.
@@ -107,14 +120,28 @@ void RestoreFlags()
     }
 }
 
-// Async-signal-safe.
+// Async-signal-safe: waits in 1 ms steps until done() or HANDOVER_WAIT_MS have passed.
+template <typename Done> void WaitAWhileFor(Done done)
+{
+    for (int waited = 0; !done() && waited < HANDOVER_WAIT_MS; ++waited)
+        poll(nullptr, 0, 1);
+}
+
+// Async-signal-safe. The caller has the signals we handle blocked, so no handler of ours runs on
+// this thread while it restores: one that waits for the restore would wait for itself.
 void RestoreSaved()
 {
     if (!g.haveSaved.load())
         return;
     const int savedErrno = errno;
-    if (g.rawApplied.exchange(false))
+    TerminalState raw = TerminalState::Raw;
+    if (g.terminal.compare_exchange_strong(raw, TerminalState::Restoring)) {
         SetTerminal(g.saved);
+        g.terminal.store(TerminalState::AsSaved);
+    } else {
+        // Another thread is at it; returning first could let the program end before it is done.
+        WaitAWhileFor([] { return g.terminal.load() != TerminalState::Restoring; });
+    }
     RestoreFlags();
     errno = savedErrno;
 }
@@ -139,7 +166,7 @@ void ApplyRaw()
     const int savedErrno = errno;
     while (tcsetattr(INPUT, TCSANOW, &g.raw) == -1 && errno == EINTR) {
     }
-    g.rawApplied.store(true);
+    g.terminal.store(TerminalState::Raw);
     errno = savedErrno;
 }
 
@@ -204,7 +231,7 @@ void RaiseUnblocked(int signal)
 // A write to a closed output while SIGPIPE is ignored: end as the signal would have.
 [[noreturn]] void EndByBrokenOutput()
 {
-    RestoreSaved();
+    RestoreTerminal();
     SetDefaultAction(SIGPIPE);
     RaiseUnblocked(SIGPIPE);
     _exit(128 + SIGPIPE);
@@ -227,8 +254,15 @@ bool IsCrash(int signal)
 
 void OnEndingSignal(int signal)
 {
-    WriteQueuedFromHandler();
-    RestoreSaved();
+    g.wantRaw.store(false); // A resume meanwhile must not take the terminal again.
+    if (!g.ending.exchange(true)) {
+        WriteQueuedFromHandler();
+        RestoreSaved();
+        g.endingDone.store(true);
+    } else {
+        WaitAWhileFor([] { return g.endingDone.load(); });
+        RestoreSaved(); // Only when the first handler could not get to it in time.
+    }
     // Raise again with the next action in place: the signal is blocked while this handler runs, so
     // it is delivered as the handler returns (a hardware fault would also recur).
     if (IsCrash(signal))
@@ -367,7 +401,10 @@ void EnterRawMode()
 void RestoreTerminal()
 {
     g.wantRaw.store(false);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &g.handled, &old);
     RestoreSaved();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 std::ptrdiff_t ReadInput(std::span<unsigned char> buffer, std::int32_t timeoutMs)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,28 @@ int Endings()
         }
         case 'a':
             std::abort();
+        case 'm': {
+            // Threads that end the program at the same moment, each by a SIGTERM of its own, while
+            // the kit still holds lines to write: more than the terminal takes at once.
+            for (int line = 1; line <= 200; ++line) {
+                IO::WrStr("queued line " + std::to_string(line));
+                IO::WrLn();
+            }
+            constexpr int THREADS = 8;
+            std::atomic<int> waiting{THREADS};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < THREADS; ++i) {
+                threads.emplace_back([&waiting] {
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0) {
+                    }
+                    std::raise(SIGTERM);
+                });
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+            return 4; // Not reached: the first handler to return ends the program.
+        }
         case 'w': {
             // Text left in the kit's buffer while the program computes: a signal must not lose it.
             IO::WrStr("unfinished line");

@@ -420,6 +420,34 @@ TEST_F(Terminal, RestoredHoweverTheProgramEnds)
     }
 }
 
+// Signals that end the program in several of its threads at once, while the kit holds text to write:
+// the text comes out once and whole, and no handler ends the program while another is still writing
+// it or putting the terminal back. A race, so tried a number of times.
+TEST_F(Terminal, RestoredWhenSeveralThreadsEndTheProgramAtOnce)
+{
+    for (int attempt = 0; attempt < 20 && !HasFailure(); ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+        ProbeSession session;
+        const std::optional<int> status = EndedFromRawMode(session, [&] { session.Type("m"); });
+        if (!status)
+            continue;
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+        const std::string text =
+            session.output.substr(std::min(session.output.find("queued line 1\r\n"), session.output.size()));
+        std::string expected;
+        for (int line = 1; line <= 200; ++line)
+            expected += "queued line " + std::to_string(line) + "\r\n";
+        std::size_t copies = 0;
+        for (std::size_t at = text.find("queued line 1\r\n"); at != std::string::npos;
+             at = text.find("queued line 1\r\n", at + 1))
+            ++copies;
+        EXPECT_TRUE(text == expected)
+            << "the text came " << copies << " times, in " << text.size() << " bytes (once is "
+            << expected.size() << "); it ends \""
+            << text.substr(text.size() - std::min<std::size_t>(text.size(), 40)) << '"';
+    }
+}
+
 // What the program wrote to standard output before it failed reads before the failure's message.
 TEST_F(Terminal, OutputBeforeAFailureMessageComesFirst)
 {
