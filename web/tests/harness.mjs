@@ -21,6 +21,9 @@ export const NATIVE = process.env.GAMEKIT_NATIVE_DIR;
 const NPM = process.env.GAMEKIT_WEB_NPM || path.join(ROOT, 'build/web-npm');
 const PICTURE_TIME_LIMIT_MS = 60000;
 
+// blokaz3d's highscore.dat with ten empty entries (and their check sum): any score enters it.
+export const BLOKAZ3D_EMPTY_TABLE = Buffer.concat([Buffer.alloc(240), Buffer.from([0xdc, 0xfe, 0, 0])]);
+
 // Each game's data files, as the launcher lays them out: paths from the repository, and where they go
 // in the folder that holds the games' folders.
 export const DATA = {

@@ -8,8 +8,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {ROOT, SITE, describeDifference, openHarness, pagePicture, recordNative, samePixels, serveFolder}
-    from './harness.mjs';
+import {BLOKAZ3D_EMPTY_TABLE, ROOT, SITE, describeDifference, openHarness, pagePicture, recordNative, samePixels,
+        serveFolder} from './harness.mjs';
 import {readPng} from './png.mjs';
 
 const SESSIONS = {
@@ -29,7 +29,6 @@ const RECORD_TIME_LIMIT_MS = 60000;
 // The five minutes of blokaz3d that the replay benchmark measures, recorded with an empty high-score
 // table in the game's folder (bench/record_session.py).
 const FIVE_MINUTES = 'bench/sessions/blokaz3d-five-minutes';
-const EMPTY_TABLE = Buffer.concat([Buffer.alloc(240), Buffer.from([0xdc, 0xfe, 0, 0])]);
 const REPLAY_TIME_LIMIT_MS = 120000;
 
 let harness = null;
@@ -98,7 +97,7 @@ test('a recording chosen in the list of games, with its folder\'s file, replays 
   const chosen = path.join(harness.scratch, 'chosen');
   fs.mkdirSync(chosen);
   fs.copyFileSync(path.join(ROOT, FIVE_MINUTES + '.rec'), path.join(chosen, 'five-minutes.rec'));
-  fs.writeFileSync(path.join(chosen, 'highscore.dat'), EMPTY_TABLE);
+  fs.writeFileSync(path.join(chosen, 'highscore.dat'), BLOKAZ3D_EMPTY_TABLE);
   fs.writeFileSync(path.join(chosen, 'not-a-recording.rec'), 'hello');
   const recorded = {text: fs.readFileSync(path.join(ROOT, FIVE_MINUTES + '.txt'), 'utf8'),
                     picture: readPng(fs.readFileSync(path.join(ROOT, FIVE_MINUTES + '.png')))};

@@ -5,11 +5,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {openHarness, sleep, startNative} from './harness.mjs';
+import {BLOKAZ3D_EMPTY_TABLE as EMPTY_TABLE, openHarness, sleep, startNative} from './harness.mjs';
 
 const HIGH_SCORES = 'highscore.dat';
-// Ten empty entries (and their check sum), so that one fixed block's 10 points enter the table.
-const EMPTY_TABLE = Buffer.concat([Buffer.alloc(240), Buffer.from([0xdc, 0xfe, 0, 0])]);
 const KEY_GAP_MS = 150;
 // Space starts a game; each 0 sinks the block a layer: a new block starts 8 to 11 layers up, so twelve
 // fix the first (10 points) and not the next, falls of its own included; q ends the game; the name
