@@ -69,10 +69,11 @@ export async function serveFolder(folder, ...options) {
 const startServer = (...options) => serveFolder(SITE, ...options);
 
 // A scratch folder, the servers (with and without the isolation headers) and a browser, for one file
-// of tests; close() ends them all.
-export async function openHarness() {
+// of tests; close() ends them all. native: false for pages alone, without a native build to compare.
+export async function openHarness({native = true} = {}) {
   assert.ok(SITE && fs.existsSync(path.join(SITE, 'index.html')), 'GAMEKIT_WEB_SITE must name a built site');
-  assert.ok(NATIVE && fs.existsSync(NATIVE), 'GAMEKIT_NATIVE_DIR must name a native build tree');
+  if (native)
+    assert.ok(NATIVE && fs.existsSync(NATIVE), 'GAMEKIT_NATIVE_DIR must name a native build tree');
   const chromium = findOnPath('chromium');
   assert.ok(chromium, 'no chromium on PATH (tools/web.sh deps --tests installs it)');
   const harness = {scratch: fs.mkdtempSync(path.join(os.tmpdir(), 'gamekit-web-test-')), servers: []};
