@@ -1,7 +1,9 @@
 // Screenshots: the picture as PNG files, on SIGUSR1, at program end and on F12.
 #include "gamekit/internal/snapshot.h"
+#include "gamekit/internal/charset.h"
 #include "gamekit/internal/snapshot_testing.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/internal/visible.h"
 
 // The web build has no libpng; its page saves the canvas itself, so WritePng only says why not.
 #ifndef GAMEKIT_NO_LIBPNG
@@ -14,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -53,10 +57,9 @@ void CloseQuietly(int& fd)
 }
 
 struct State {
-    // Held through a whole numbered write, so numbers follow the files actually written and two
-    // writers (the watcher and F12) never take the same name.
+    // Held through a whole numbered write, so that two writers of this program (the watcher and F12)
+    // never try the same name at once; other programs are kept apart by the file system (O_EXCL).
     std::mutex numberLock;
-    std::int32_t nextNumber = 1; // Guarded by numberLock.
     bool folderReported = false; // Guarded by numberLock: the folder's trouble was told; say it once.
 
     std::mutex watchLock; // Guards the fields below: starting and stopping the watcher.
@@ -96,41 +99,269 @@ std::string FolderProblem(const std::string& folder)
     return {};
 }
 
-std::string NumberedName(std::int32_t number)
+// The picture's visible pixels as an 8-bit RGB PNG file's bytes. On failure returns false with a
+// reason in error.
+bool EncodePng(const Kit::Picture& picture, std::vector<unsigned char>& png, std::string& error)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "snapshot-%03d.png", static_cast<int>(number));
+    if (picture.width <= 0 || picture.height <= 0) {
+        error = "the picture is empty";
+        return false;
+    }
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    const std::size_t height = static_cast<std::size_t>(picture.height);
+    if (picture.stride < picture.width ||
+        picture.pixels.size() < static_cast<std::size_t>(picture.stride) * height) {
+        error = "the picture's buffer is smaller than its size";
+        return false;
+    }
+#ifdef GAMEKIT_NO_LIBPNG
+    (void)png;
+    (void)width;
+    error = "this build writes no PNG files";
+    return false;
+#else
+    std::vector<png_byte> rgb(width * height * 3);
+    png_byte* out = rgb.data();
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        const std::uint32_t* row = picture.Row(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            *out++ = static_cast<png_byte>(row[x] >> 16);
+            *out++ = static_cast<png_byte>(row[x] >> 8);
+            *out++ = static_cast<png_byte>(row[x]);
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const auto rowBytes = static_cast<png_int_32>(width * 3);
+    png_alloc_size_t size = 0;
+    bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), rowBytes, nullptr) != 0;
+    if (encoded) {
+        png.resize(size);
+        encoded = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), rowBytes, nullptr) != 0;
+        png.resize(size);
+    }
+    if (!encoded)
+        error = image.message;
+    png_image_free(&image);
+    return encoded;
+#endif
+}
+
+constexpr std::string_view NAME_START = "snapshot-";
+constexpr std::string_view NAME_END = ".png";
+// More digits than any folder's count; a longer run of them is no name of ours.
+constexpr std::size_t MAX_DIGITS = 15;
+// Names tried one after another when others keep taking them first.
+constexpr int MAX_NAME_TRIES = 1000;
+
+// The number in a name "snapshot-NNN.png", 0 when the name is not one.
+std::int64_t NumberOf(std::string_view name)
+{
+    if (!name.starts_with(NAME_START) || !name.ends_with(NAME_END) ||
+        name.size() <= NAME_START.size() + NAME_END.size())
+        return 0;
+    const std::string_view digits =
+        name.substr(NAME_START.size(), name.size() - NAME_START.size() - NAME_END.size());
+    if (digits.size() > MAX_DIGITS)
+        return 0;
+    std::int64_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The highest number among the snapshot names in folder. Every kind of entry counts: a folder, a link
+// or a FIFO of that name takes its number as a file does.
+std::int64_t HighestNumber(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    std::int64_t highest = 0;
+    while (const dirent* entry = readdir(dir))
+        highest = std::max(highest, NumberOf(entry->d_name));
+    closedir(dir);
+    return highest;
+}
+
+std::string NumberedName(std::int64_t number)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "snapshot-%03lld.png", static_cast<long long>(number));
     return name;
 }
 
-// Writes the next numbered file into folder. quietAfterFirst: a problem there is told once, until a
-// write succeeds again (the snapshot folder, written on every signal).
-void WriteNext(const std::string& folder, const Kit::Picture& picture, bool quietAfterFirst)
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    if (folder == ".")
+        return name;
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The folder (or a name in it) as the player reads it on a terminal: the working folder by its full
+// path, and control characters of any folder's name escaped.
+std::string Shown(const std::string& folder, const std::string& name = {})
+{
+    std::string path = folder;
+    if (folder == ".") {
+        if (char* here = getcwd(nullptr, 0)) {
+            path = here;
+            std::free(here);
+        }
+    }
+    if (!name.empty())
+        path = path.ends_with('/') ? path + name : path + "/" + name;
+    return Visible::Escaped(path, Charset::TerminalIsUtf8());
+}
+
+// Writes bytes whole to fd; false with errno set when it could not.
+bool WriteAll(int fd, const std::vector<unsigned char>& bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t count = write(fd, bytes.data() + at, bytes.size() - at);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        at += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Creates path, which must not exist yet, and writes bytes into it. O_EXCL never opens what is there
+// already: not a file of an earlier run, not a FIFO (which would wait for a reader), not what a
+// planted link points to. EEXIST tells the caller to take another name.
+bool CreateWith(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
+{
+    int fd = -1;
+    do {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = ErrnoText();
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes);
+    std::string why = written ? std::string() : ErrnoText();
+    if (close(fd) != 0 && written)
+        why = ErrnoText();
+    if (!why.empty()) {
+        unlink(path.c_str());
+        error = why;
+        errno = 0;
+        return false;
+    }
+    return true;
+}
+
+// The picture's file under a scratch name of its own in folder, to be linked into place whole.
+std::string WriteScratch(const std::string& folder, const std::vector<unsigned char>& bytes,
+                         std::string& error)
+{
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".snapshot-%ld-%u.partial", static_cast<long>(getpid()),
+                      serial.fetch_add(1, std::memory_order_relaxed));
+        const std::string path = InFolder(folder, name);
+        if (CreateWith(path, bytes, error))
+            return path;
+        if (errno != EEXIST)
+            return {};
+    }
+    error = "every scratch name is taken";
+    return {};
+}
+
+bool NoHardLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Gives the picture's file the next free number in folder: one above the highest there, and on past
+// names that another writer (a second copy of the game) takes meanwhile. link never replaces a name
+// that exists, and the file appears whole; where the file system has no hard links, the file is
+// created under its final name instead. Returns the name, empty (with error) when none was given.
+std::string PlaceNumbered(const std::string& folder, const std::vector<unsigned char>& png,
+                          std::string& error)
+{
+    const std::string scratch = WriteScratch(folder, png, error);
+    if (scratch.empty())
+        return {};
+    bool linking = true;
+    std::string placed;
+    std::int64_t number = HighestNumber(folder) + 1;
+    for (int attempt = 0; attempt < MAX_NAME_TRIES && placed.empty(); ++attempt) {
+        const std::string name = NumberedName(number);
+        const std::string path = InFolder(folder, name);
+        bool done = false;
+        int why = 0;
+        if (linking) {
+            done = link(scratch.c_str(), path.c_str()) == 0;
+            why = errno;
+            if (!done && NoHardLinks(why))
+                linking = false;
+        }
+        if (!linking) {
+            done = CreateWith(path, png, error);
+            why = errno;
+        }
+        if (done) {
+            placed = name;
+        } else if (why == EEXIST) {
+            number = std::max(number, HighestNumber(folder)) + 1;
+        } else {
+            if (linking)
+                error = std::strerror(why);
+            break;
+        }
+    }
+    if (placed.empty() && error.empty())
+        error = "every name up to " + NumberedName(number) + " is taken";
+    unlink(scratch.c_str());
+    return placed;
+}
+
+// Writes the picture as the next numbered file into folder and returns its name, empty when it could
+// not. quietAfterFirst: a problem there is told once, until a write succeeds again (the snapshot
+// folder, written on every signal).
+std::string WriteNext(const std::string& folder, const Kit::Picture& picture, bool quietAfterFirst)
 {
     std::lock_guard hold(g.numberLock);
-    const std::string name = NumberedName(g.nextNumber);
-    std::string path = name;
-    if (folder != ".")
-        path = folder.ends_with('/') ? folder + name : folder + "/" + name;
     std::string error;
-    if (WritePng(picture, path, &error)) {
-        ++g.nextNumber;
+    std::vector<unsigned char> png;
+    std::string placed;
+    if (EncodePng(picture, png, error))
+        placed = PlaceNumbered(folder, png, error);
+    if (!placed.empty()) {
         if (quietAfterFirst)
             g.folderReported = false;
-        return;
+        return placed;
     }
     if (quietAfterFirst && g.folderReported)
-        return;
-    std::fprintf(stderr, "Snapshot: cannot write \"%s\": %s\n", path.c_str(), error.c_str());
+        return {};
+    std::fprintf(stderr, "Snapshot: cannot write a snapshot into \"%s\": %s\n", Shown(folder).c_str(),
+                 error.c_str());
     std::fflush(stderr);
     if (quietAfterFirst)
         g.folderReported = true;
+    return {};
 }
 
 void ReportFolderProblem(const std::string& folder, const std::string& problem)
 {
     std::lock_guard hold(g.numberLock);
-    std::fprintf(stderr, "Snapshot: cannot write snapshots into \"%s\" (%s): %s\n", folder.c_str(),
+    std::fprintf(stderr, "Snapshot: cannot write snapshots into \"%s\" (%s): %s\n", Shown(folder).c_str(),
                  FOLDER_VARIABLE, problem.c_str());
     std::fflush(stderr);
     g.folderReported = true;
@@ -208,64 +439,22 @@ void DropStaleRequests()
 
 bool WritePng(const Kit::Picture& picture, const std::string& path, std::string* error)
 {
-    const auto fail = [&](std::string why) {
-        if (error != nullptr)
-            *error = std::move(why);
-        return false;
-    };
-    if (picture.width <= 0 || picture.height <= 0)
-        return fail("the picture is empty");
-    const std::size_t width = static_cast<std::size_t>(picture.width);
-    const std::size_t height = static_cast<std::size_t>(picture.height);
-    if (picture.stride < picture.width ||
-        picture.pixels.size() < static_cast<std::size_t>(picture.stride) * height)
-        return fail("the picture's buffer is smaller than its size");
-#ifdef GAMEKIT_NO_LIBPNG
-    (void)path;
-    (void)width;
-    return fail("this build writes no PNG files");
-#else
-
-    std::vector<png_byte> rgb(width * height * 3);
-    png_byte* out = rgb.data();
-    for (std::int32_t y = 0; y < picture.height; ++y) {
-        const std::uint32_t* row = picture.Row(y);
-        for (std::size_t x = 0; x < width; ++x) {
-            *out++ = static_cast<png_byte>(row[x] >> 16);
-            *out++ = static_cast<png_byte>(row[x] >> 8);
-            *out++ = static_cast<png_byte>(row[x]);
+    std::string why;
+    std::vector<unsigned char> png;
+    if (EncodePng(picture, png, why)) {
+        // Written beside the final name and renamed into place, so a reader never sees half a file.
+        const std::string partial = path + ".partial";
+        unlink(partial.c_str());
+        if (CreateWith(partial, png, why)) {
+            if (std::rename(partial.c_str(), path.c_str()) == 0)
+                return true;
+            why = ErrnoText();
+            unlink(partial.c_str());
         }
     }
-
-    // Written beside the final name and renamed into place, so a reader never sees half a file.
-    const std::string partial = path + ".partial";
-    FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr)
-        return fail(ErrnoText());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    const bool encoded = png_image_write_to_stdio(&image, file, 0, rgb.data(),
-                                                  static_cast<png_int_32>(width * 3), nullptr) != 0;
-    const std::string pngMessage = image.message;
-    png_image_free(&image);
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    const std::string flushError = flushed ? std::string() : ErrnoText();
-    const bool closed = std::fclose(file) == 0;
-    const std::string closeError = closed ? std::string() : ErrnoText();
-    if (!encoded || !flushed || !closed) {
-        std::remove(partial.c_str());
-        return fail(!encoded ? pngMessage : !flushed ? flushError : closeError);
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        const std::string why = ErrnoText();
-        std::remove(partial.c_str());
-        return fail(why);
-    }
-    return true;
-#endif
+    if (error != nullptr)
+        *error = why;
+    return false;
 }
 
 void StartWatching(bool (*grab)(Kit::Picture& out))
@@ -311,7 +500,12 @@ void WriteNumbered(const Kit::Picture& picture)
 
 void WriteToWorkingDirectory(const Kit::Picture& picture)
 {
-    WriteNext(".", picture, false);
+    const std::string name = WriteNext(".", picture, false);
+    if (name.empty())
+        return;
+    // Standard error, not the console: a recording's digests cover what the console shows.
+    std::fprintf(stderr, "Snapshot: %s written\n", Shown(".", name).c_str());
+    std::fflush(stderr);
 }
 
 void StopWatching()
@@ -328,10 +522,9 @@ void StopWatching()
 
 namespace SnapshotTesting {
 
-void ResetNumbering()
+void ResetReporting()
 {
     std::lock_guard hold(Snapshot::g.numberLock);
-    Snapshot::g.nextNumber = 1;
     Snapshot::g.folderReported = false;
 }
 

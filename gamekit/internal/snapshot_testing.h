@@ -3,7 +3,7 @@
 
 namespace SnapshotTesting {
 
-// Numbering starts again at 001 and a folder problem will be reported again.
-void ResetNumbering();
+// A folder problem will be reported again.
+void ResetReporting();
 
 } // namespace SnapshotTesting

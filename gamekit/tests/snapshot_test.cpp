@@ -1,16 +1,27 @@
-// PNG snapshots: exact pixels, numbering, SIGUSR1, and a folder that cannot be written.
+// PNG snapshots: exact pixels, numbering on from earlier runs past names in any form, F12, SIGUSR1,
+// and a folder that cannot be written.
 #include "gamekit/internal/snapshot.h"
+
+#include "gamekit/graph.h"
+#include "gamekit/internal/charset.h"
+#include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/snapshot_testing.h"
+#include "gamekit/internal/visible.h"
+#include "gamekit/platform/null_control.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,7 +92,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         unsetenv("GAMEKIT_SNAPSHOT_DIR");
-        SnapshotTesting::ResetNumbering();
+        SnapshotTesting::ResetReporting();
     }
     void TearDown() override
     {
@@ -131,25 +142,170 @@ TEST_F(SnapshotTest, WritePngFailuresAreReported)
     }
 }
 
-TEST_F(SnapshotTest, NumberingRunsOnAcrossFoldersAndCallers)
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeFile(const fs::path& path, const std::string& text = "earlier")
+{
+    std::ofstream(path) << text;
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An earlier run's files stay: the next number is one above the highest there, whatever lies between,
+// and names that only look like ours count for nothing.
+TEST_F(SnapshotTest, NumberingGoesOnFromTheHighestNameInTheFolder)
 {
     const Picture first = Pattern(7, 3, 1);
     const Picture second = Pattern(7, 3, 2);
-    const Picture third = Pattern(5, 2, 3);
-    Snapshot::WriteNumbered(first); // No folder set: nothing written, no number used.
+    Snapshot::WriteNumbered(first); // No folder set: nothing written.
     UseFolder(folder);
     Snapshot::WriteNumbered(first);
-    Snapshot::WriteNumbered(second);
     ExpectPngHolds(folder / "snapshot-001.png", first);
-    ExpectPngHolds(folder / "snapshot-002.png", second);
 
+    fs::remove(folder / "snapshot-001.png");
+    for (const char* name : {"snapshot-001.png", "snapshot-007.png"})
+        MakeFile(folder / name);
+    for (const char* name : {"snapshot-abc.png", "snapshot-.png", "snapshot-0099.png.partial",
+                             "xsnapshot-050.png", "snapshot-050.PNG", "snapshot-1234567890123456.png"})
+        MakeFile(folder / name);
+    Snapshot::WriteNumbered(first);
+    Snapshot::WriteNumbered(second);
+    ExpectPngHolds(folder / "snapshot-008.png", first);
+    ExpectPngHolds(folder / "snapshot-009.png", second);
+    EXPECT_EQ(Contents(folder / "snapshot-007.png"), "earlier");
+
+    // Past three digits the name grows.
+    MakeFile(folder / "snapshot-999.png");
+    Snapshot::WriteNumbered(second);
+    ExpectPngHolds(folder / "snapshot-1000.png", second);
+    for (const std::string& name : Names(folder))
+        EXPECT_FALSE(name.ends_with(".partial") && name.starts_with(".")) << "scratch file left: " << name;
+}
+
+// A name that exists as a link, a folder or a FIFO is passed over: never followed, opened or replaced.
+TEST_F(SnapshotTest, NamesThatExistInAnyFormArePassedOver)
+{
+    UseFolder(folder);
+    const fs::path outside = folder / "outside.txt";
+    MakeFile(outside, "not yours");
+    const fs::path planted = folder / "snapshot-008.png";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link to a file", [&] { fs::create_symlink(outside, planted); }},
+        {"link to nowhere", [&] { fs::create_symlink(folder / "nowhere.png", planted); }},
+        {"folder", [&] { fs::create_directory(planted); }},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeFile(folder / "snapshot-007.png");
+        c.plant();
+        // A FIFO opened for writing would wait for ever for a reader; with one here it would take
+        // the picture instead, which the test then sees.
+        const int reader = fs::is_fifo(planted) ? open(planted.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const fs::file_status before = fs::symlink_status(planted);
+        const Picture picture = Pattern(6, 4, 9);
+        Snapshot::WriteNumbered(picture);
+        ExpectPngHolds(folder / "snapshot-009.png", picture);
+        EXPECT_EQ(fs::symlink_status(planted).type(), before.type());
+        EXPECT_EQ(Contents(outside), "not yours");
+        EXPECT_FALSE(fs::exists(folder / "nowhere.png"));
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "the FIFO was written";
+            close(reader);
+        }
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path() != outside)
+                fs::remove_all(entry.path());
+    }
+}
+
+// Two copies of a game writing into one folder at the same moment: every picture gets a name of its
+// own and none replaces another.
+TEST_F(SnapshotTest, TwoCopiesAtOnceNeverTakeTheSameName)
+{
+    UseFolder(folder);
+    constexpr int EACH = 25;
+    const Picture mine = Pattern(5, 5, 1);
+    const Picture theirs = Pattern(5, 5, 2);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        for (int i = 0; i < EACH; ++i)
+            Snapshot::WriteNumbered(theirs);
+        _exit(0);
+    }
+    for (int i = 0; i < EACH; ++i)
+        Snapshot::WriteNumbered(mine);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int ofMine = 0;
+    int ofTheirs = 0;
+    std::vector<std::string> names = Names(folder);
+    ASSERT_EQ(names.size(), 2u * EACH) << "a picture was lost or a scratch file left";
+    for (int n = 1; n <= 2 * EACH; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "snapshot-%03d.png", n);
+        SCOPED_TRACE(name);
+        const auto got = ReadPng(folder / name);
+        ASSERT_TRUE(got.has_value());
+        ofMine += Kit::SamePixels(got->picture, mine) ? 1 : 0;
+        ofTheirs += Kit::SamePixels(got->picture, theirs) ? 1 : 0;
+    }
+    EXPECT_EQ(ofMine, EACH);
+    EXPECT_EQ(ofTheirs, EACH);
+}
+
+// F12 in the window, through the platform's key path: the next number in the working folder, and the
+// file named on standard error with the folder's control characters escaped.
+TEST_F(SnapshotTest, SnapshotKeyWritesTheNextNumberAndNamesIt)
+{
+    const fs::path shots = folder / "shots\x1b[2J\n\x07here";
+    fs::create_directory(shots);
+    MakeFile(shots / "snapshot-001.png");
+    MakeFile(shots / "snapshot-007.png");
     const fs::path before = fs::current_path();
-    const fs::path workDir = folder / "work";
-    fs::create_directory(workDir);
-    fs::current_path(workDir);
-    Snapshot::WriteToWorkingDirectory(third);
+    fs::current_path(shots);
+    NullPlatform::Reset();
+    ASSERT_TRUE(Graph::Init(0, 0, 32, 24));
+    Graph::Rectangle(2, 2, 20, 12, 13, true);
+    const Picture picture = GraphTesting::CopyPicture();
+
+    testing::internal::CaptureStderr();
+    Platform::WindowEvent f12;
+    f12.kind = Platform::WindowEvent::Kind::SnapshotKey;
+    NullPlatform::InjectEvent(f12);
+    // The server thread takes its events in order: once the one after F12 is taken, F12 is done.
+    Platform::WindowEvent expose;
+    expose.kind = Platform::WindowEvent::Kind::Expose;
+    NullPlatform::InjectEvent(expose);
+    for (int i = 0; i < 500 && NullPlatform::PendingEvents() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string err = testing::internal::GetCapturedStderr();
+    Graph::Exit();
     fs::current_path(before);
-    ExpectPngHolds(workDir / "snapshot-003.png", third);
+
+    ExpectPngHolds(shots / "snapshot-008.png", picture);
+    const std::string shown =
+        Visible::Escaped((shots / "snapshot-008.png").string(), Charset::TerminalIsUtf8());
+    EXPECT_EQ(err, "Snapshot: " + shown + " written\n");
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // The picture the watcher grabs; the first grab can be told to find no picture yet.
@@ -202,7 +358,7 @@ TEST_F(SnapshotTest, UnusableFolderIsReportedOnceAndTheGameGoesOn)
     std::ofstream(folder / "plain-file") << "x";
     for (const fs::path& bad : {folder / "missing", folder / "plain-file"}) {
         SCOPED_TRACE(bad.string());
-        SnapshotTesting::ResetNumbering();
+        SnapshotTesting::ResetReporting();
         UseFolder(bad);
         testing::internal::CaptureStderr();
         Snapshot::StartWatching(Grab);
