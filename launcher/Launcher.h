@@ -79,7 +79,7 @@ int MoveHighlight(int highlight, int count, Key key);
 // ------------------------------------------------------------------------------------------------
 // Session recordings
 
-// Recordings kept in a game's working folder; older ones go when a game starts.
+// Recordings kept in a game's working folder; older ones go when a game starts, failed starts first.
 constexpr std::size_t KEPT_SESSIONS = 5;
 
 // A recording's file is session-NUMBER-YYYYMMDD-HHMMSS.rec: the number, one more than the newest one's,
@@ -91,17 +91,59 @@ std::optional<std::uint64_t> SessionNumber(std::string_view fileName);
 std::vector<std::filesystem::path> Sessions(const std::filesystem::path& folder);
 
 // Creates a new, empty recording file in folder, named after the newest one and the local time now.
-// Nothing, with the reason in error, when the folder cannot take it.
+// Nothing, with the reason in error, when the folder cannot take it, or when the newest number is the
+// highest there is: numbers never wrap round, which would put the new one first and lose it.
 std::optional<std::filesystem::path> NewSession(const std::filesystem::path& folder, std::time_t now,
                                                 std::string& error);
 
+// How the game of a recording ended, kept beside it by the launcher that ran it. Unknown for a game
+// started in place of the launcher, still running, or whose launcher was killed.
+struct SessionEnd {
+    enum class Kind { Unknown, Exited, Signalled };
+    Kind kind = Kind::Unknown;
+    int code = 0; // The exit status or the signal.
+};
+
+// The file beside a recording that holds how its game ended: its name with ".end".
+std::filesystem::path SessionEndFile(const std::filesystem::path& recording);
+
+// Writes how the game of recording ended, from its wait status; false when the folder refuses.
+bool WriteSessionEnd(const std::filesystem::path& recording, int waitStatus);
+
+// How the game of recording ended: Unknown without a readable, well-formed file.
+SessionEnd ReadSessionEnd(const std::filesystem::path& recording);
+
+// Whether a session's game ran: any end but a status other than 0, which is how the kit ends a start
+// that failed (no display, a missing file). Unknown counts as played.
+bool Played(const SessionEnd& end);
+
+// One recording as the chooser shows it.
+struct SessionEntry {
+    std::filesystem::path recording;
+    std::string when; // "YYYY-MM-DD HH:MM:SS" from its name, or empty.
+    SessionEnd end;
+};
+
+// The recordings in folder, newest first, with their times and ends.
+std::vector<SessionEntry> SessionEntries(const std::filesystem::path& folder);
+
+// The entry watching picks first: the newest that played, else the newest. 0 for none.
+std::size_t FirstToWatch(std::span<const SessionEntry> entries);
+
+// How a session ended, in a few words for the chooser: "ended normally", "ended with status 1"...
+std::string DescribeSessionEnd(const SessionEnd& end);
+
 // Removes all but the newest keep recordings in folder, each with the files kept beside it, and kept
-// files whose recording is gone.
+// files whose recording is gone. Recordings of failed starts go before those of games that played.
 void KeepNewestSessions(const std::filesystem::path& folder, std::size_t keep);
 
 // A replay checks every file the game reads against the recording, and runs the game's own code, which
 // may write them. So each recording has beside it a copy of its working folder's files as the session
 // found them, and watching runs in a scratch folder made of those, never in the player's folder.
+
+// At most this many bytes of a folder's files are copied for one session: a core file or a film left
+// in the folder is not copied at every start.
+constexpr std::uintmax_t SESSION_FILES_BUDGET = 4 * 1024 * 1024;
 
 // The folder beside a recording that holds the copies: its name with ".files".
 std::filesystem::path SessionFiles(const std::filesystem::path& recording);
@@ -112,12 +154,24 @@ void RemoveSession(const std::filesystem::path& recording);
 // The names of the game's data files that PrepareGame puts into its working folder itself.
 std::vector<std::string> InstalledFiles(const Layout& layout, const Game& game);
 
-// Copies every regular file of folder into SessionFiles(recording), except recordings and the names in
-// installed (PrepareGame puts those back). False, with the reason in error, when a copy fails.
+// What a copy of a folder's files left out, by name: files over the budget, and files that cannot be
+// read. Links out of the folder, folders, pipes and devices are never copied and not named.
+struct LeftOut {
+    std::vector<std::string> tooBig;
+    std::vector<std::string> unreadable;
+    bool Empty() const { return tooBig.empty() && unreadable.empty(); }
+};
+
+// Copies the regular files of folder (and links to regular files in folder itself) into
+// SessionFiles(recording), except recordings and the names in installed (PrepareGame puts those back),
+// the smallest first, within SESSION_FILES_BUDGET. False, with the reason in error and nothing kept,
+// when writing a copy fails.
 bool KeepSessionFiles(const std::filesystem::path& folder, const std::filesystem::path& recording,
-                      std::span<const std::string> installed, std::string& error);
+                      std::span<const std::string> installed, LeftOut& leftOut, std::string& error);
 
 // A new, empty folder under the system's temporary folder, removed with all in it when this ends.
+// It is locked while it lives, and by the game started in it, so another launcher can tell it from
+// one left by a launcher that was killed.
 class ScratchFolder {
 public:
     static std::optional<ScratchFolder> Make(std::string& error);
@@ -129,14 +183,19 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    ScratchFolder(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
     std::filesystem::path path_;
+    int lock_ = -1;
 };
+
+// Removes the scratch folders in temporary that a killed launcher left: folders named as ScratchFolder
+// names them, of this user, that no launcher or game holds. Nothing else there is touched.
+void RemoveLeftScratchFolders(const std::filesystem::path& temporary);
 
 // Fills scratch as PrepareGame fills the player's folder, then puts into the game's working folder
 // there the files kept beside recording. A recording without them (made before they were kept) gets
-// copies of the files now in folder, the game's real working folder, but its recordings. Returns the
-// working folder in scratch, or nothing with a message in error.
+// copies of the files now in folder, the game's real working folder, but its recordings, within the
+// same budget. Returns the working folder in scratch, or nothing with a message in error.
 std::optional<std::filesystem::path> PrepareWatch(const Layout& layout, const Game& game,
                                                   const std::filesystem::path& folder,
                                                   const std::filesystem::path& recording,
@@ -145,9 +204,16 @@ std::optional<std::filesystem::path> PrepareWatch(const Layout& layout, const Ga
 // ------------------------------------------------------------------------------------------------
 // Running a game
 
-// The last lines a child wrote to its standard error, fed in pieces as they come. Empty lines are
-// skipped, carriage returns and other control characters but tabs dropped, a line cut at a length
-// no screen shows.
+// Text from outside (a file name, a folder from the environment, a child's words) as the terminal is to
+// show it: control characters escaped, decoded as the locale says (utf8), so letters stay letters.
+std::string Shown(std::string_view text, bool utf8);
+
+// Whether the terminal takes UTF-8, from LC_ALL, LC_CTYPE and LANG as the games decide it; read once.
+bool TerminalIsUtf8();
+
+// The last lines a child wrote to its standard error, fed in pieces as they come, as it wrote them but
+// for their line ends (a carriage return before one included). Empty lines are skipped, a line cut at
+// a length no screen shows. Shown() makes them fit for the terminal.
 class ErrorTail {
 public:
     explicit ErrorTail(std::size_t keep) : keep_(keep) {}
@@ -162,6 +228,24 @@ private:
     std::string partial_;
 };
 
+// A child's standard error as the launcher passes it on: under a heading naming the child, written
+// before its first line, each line indented and escaped with its line end kept, so that no byte of it
+// acts on the terminal or passes for the launcher's own words. Fed in pieces; gives the text to write.
+class ErrorEcho {
+public:
+    ErrorEcho(std::string heading, bool utf8) : heading_(std::move(heading)), utf8_(utf8) {}
+    std::string Add(std::string_view bytes);
+    // The last line when it had no line end, ended.
+    std::string Finish();
+
+private:
+    std::string Line(std::string_view line);
+    std::string heading_;
+    bool utf8_;
+    bool headed_ = false;
+    std::string partial_;
+};
+
 // Lines of a failed game's standard error kept on the screen after it.
 constexpr std::size_t KEPT_ERROR_LINES = 8;
 
@@ -171,8 +255,11 @@ struct ChildOptions {
     std::vector<std::string> unsetEnvironment; // Names left out of the child's environment.
     bool noInput = false;                      // Standard input from /dev/null, not the terminal.
     // When set, the child's standard error passes through the launcher, which keeps its last lines
-    // here. Only standard error: the game keeps the terminal for its keys and its text.
+    // here and shows them on errorsTo through echo. Only standard error: the game keeps the terminal
+    // for its keys and its text.
     ErrorTail* errors = nullptr;
+    ErrorEcho* echo = nullptr;
+    int errorsTo = 2;
 };
 
 // The environment current (NAME=VALUE entries, ending in a null) with the options' changes.
@@ -182,7 +269,8 @@ std::vector<std::string> ChildEnvironment(const char* const* current, const Chil
 // the player set GAMEKIT_RECORD or GAMEKIT_REPLAY (record, replay; null when unset). Then those stay, a
 // relative file name made absolute against the launcher's folder cwd, since the game runs elsewhere.
 // Keeps the newest KEPT_SESSIONS recordings, and beside the new one the folder's files but installed
-// (KeepSessionFiles). When no recording can be made the game still starts, and warning says why.
+// (KeepSessionFiles). When no recording can be made the game still starts, and warning says why; it
+// also names in one line the files left out of the copy. Its names are raw: Shown() them.
 struct PlaySetup {
     ChildOptions options;
     std::optional<std::filesystem::path> recording; // The new recording, when there is one.
@@ -192,13 +280,13 @@ PlaySetup SetUpPlay(const std::filesystem::path& folder, const char* record, con
                     const std::filesystem::path& cwd, std::time_t now,
                     std::span<const std::string> installed = {});
 
-// What watching the newest recording in folder again is started with: replayed at the recorded pace,
-// with no input, its standard error's last lines in errors. Nothing when there is no recording.
+// What watching recording again is started with: replayed at the recorded pace, with no input, its
+// standard error's last lines in errors.
 struct WatchSetup {
     ChildOptions options;
     std::filesystem::path recording;
 };
-std::optional<WatchSetup> SetUpWatch(const std::filesystem::path& folder, ErrorTail* errors);
+WatchSetup SetUpWatch(const std::filesystem::path& recording, ErrorTail* errors);
 
 // Whether a child's end is a failure worth a pause: a status other than 0, or any signal but SIGINT.
 // Ctrl-C is the player's own way out of a game, or of watching one.

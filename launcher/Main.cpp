@@ -1,9 +1,10 @@
 // gamekit-games: without a name, a list of the five games in the terminal that starts the chosen one
 // and comes back when it ends; with a name, that game at once. Each game runs in its own working
 // folder under the player's data folder, prepared with the game's data files, and records its session
-// there, so the list can show the last one again.
+// there, so the list can show its sessions again.
 #include "launcher/Launcher.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,9 @@ namespace {
 
 constexpr const char* USAGE = "Usage: gamekit-games [GAME [ARGUMENTS...]]\n"
                               "Without a game: a list of the games; choose one by its number, or with\n"
-                              "the Up and Down arrows and Enter; w watches the marked game's last\n"
-                              "session again; q or Esc leaves. The list comes back when the game ends.\n"
+                              "the Up and Down arrows and Enter; w watches a kept session of the\n"
+                              "marked game again; q or Esc leaves. The list comes back when the game\n"
+                              "ends.\n"
                               "With a game: starts it at once with the arguments.\n"
                               "Each game runs in its own folder under $XDG_DATA_HOME/gamekit-games\n"
                               "(default ~/.local/share/gamekit-games), where its high scores stay and\n"
@@ -42,6 +44,7 @@ constexpr const char* NORMAL = "\x1b[0m";
 
 struct State {
     bool terminal = false; // Standard input and output are a terminal: raw keys, a drawn list.
+    bool utf8 = false;     // The terminal's character set, for text from outside.
     termios original{};    // The terminal's settings at start, put back for games and at the end.
     volatile std::sig_atomic_t ending = 0; // Set by the signal handler; the menu loop then leaves.
 };
@@ -58,6 +61,18 @@ void Say(const std::string& text)
     std::fflush(stdout);
 }
 
+// Text from outside (a path, a name, a child's line) fit for the terminal.
+std::string Shown(std::string_view text)
+{
+    return Launcher::Shown(text, g.utf8);
+}
+
+std::string ShownPath(const fs::path& path)
+{
+    return Shown(path.string());
+}
+
+// text is the launcher's own words with anything from outside already Shown().
 void Complain(const std::string& text)
 {
     std::fputs(("gamekit-games: " + text + "\n").c_str(), stderr);
@@ -113,7 +128,7 @@ void DrawList(int highlight, const std::string& note)
         ++number;
     }
     text += "\nA number, or the arrows and Enter, starts a game;\n"
-            "w watches the marked game's last session again; q leaves.\n";
+            "w watches a session of the marked game again; q leaves.\n";
     if (!note.empty())
         text += "\n" + note + "\n";
     Say(text);
@@ -174,11 +189,17 @@ std::string FailureReport(const Layout& layout, const Game& game, int status,
     } else {
         text += ". Its last lines of standard error:\n";
         for (const std::string& line : lines)
-            text += "    " + line + "\n";
+            text += "    " + Shown(line) + "\n";
     }
     if (!advice.empty())
         text += advice + "\n";
     return text;
+}
+
+// The line above a child's standard error, shown as it comes, so it cannot pass for the launcher's.
+std::string ErrorHeading(const Game& game)
+{
+    return std::string(g.terminal ? NORMAL : "") + std::string(game.name) + " said on standard error:";
 }
 
 // A game played from the list, and how it went.
@@ -186,9 +207,11 @@ Outcome Play(const Layout& layout, const Game& game, const fs::path& folder)
 {
     Launcher::PlaySetup setup = SetUpPlay(layout, game, folder);
     Launcher::ErrorTail errors(Launcher::KEPT_ERROR_LINES);
+    Launcher::ErrorEcho echo(ErrorHeading(game), g.utf8);
     setup.options.errors = &errors;
+    setup.options.echo = &echo;
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Starting " + std::string(game.name) +
-        " in " + folder.string() + "\n");
+        " in " + ShownPath(folder) + "\n");
     std::string error;
     const int status =
         Launcher::RunChild(Launcher::ProgramPath(layout, game), {}, folder, error, setup.options);
@@ -196,47 +219,101 @@ Outcome Play(const Layout& layout, const Game& game, const fs::path& folder)
     std::error_code ec;
     if (setup.recording && fs::file_size(*setup.recording, ec) == 0 && !ec)
         Launcher::RemoveSession(*setup.recording);
+    else if (setup.recording && status != -1)
+        Launcher::WriteSessionEnd(*setup.recording, status); // So a failed start is not watched first.
     Outcome outcome;
     if (status == -1) {
-        outcome.note = "Cannot start " + std::string(game.name) + ": " + error;
+        outcome.note = "Cannot start " + std::string(game.name) + ": " + Shown(error);
     } else if (Launcher::IsFailure(status)) {
         std::string advice;
         outcome.failure = FailureReport(layout, game, status, errors, advice);
         outcome.note = Launcher::DescribeEnd(game.name, status) + (advice.empty() ? "" : "\n" + advice);
     }
     if (!setup.warning.empty())
-        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string(game.name) + " was " + setup.warning;
+        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string(game.name) + " was " + Shown(setup.warning);
     return outcome;
 }
 
-// The game's last recorded session replayed at its pace, and how it went. It runs in a scratch folder
-// made like the game's folder at the session's start: the player's folder is not touched.
+// The kept sessions of game, newest first with when they started and how they ended, the one watching
+// should pick marked; the chosen one, or nothing when the player goes back (Esc, q) or the launcher ends.
+std::optional<fs::path> ChooseSession(const Game& game, const std::vector<Launcher::SessionEntry>& entries)
+{
+    const int count = static_cast<int>(entries.size());
+    int highlight = static_cast<int>(Launcher::FirstToWatch(entries));
+    bool shown = false;
+    while (!g.ending) {
+        if (g.terminal || !shown) {
+            std::string text = g.terminal ? CLEAR_SCREEN : "";
+            text += "Sessions of " + std::string(game.name) + ", newest first\n\n";
+            for (int i = 0; i < count; ++i) {
+                const Launcher::SessionEntry& entry = entries[static_cast<std::size_t>(i)];
+                std::string line = "  " + std::to_string(i + 1) + "  " +
+                                   (entry.when.empty() ? std::string("time not known") : entry.when);
+                line.resize(std::max<std::size_t>(line.size(), 26), ' ');
+                line += "  " + Launcher::DescribeSessionEnd(entry.end);
+                const bool marked = g.terminal && i == highlight;
+                text += marked ? REVERSE + line + NORMAL + "\n" : line + "\n";
+            }
+            text += "\nA number, or the arrows and Enter, watches that session; Esc goes back.\n";
+            Say(text);
+        }
+        shown = true;
+        RawKeys();
+        const KeyPress press = Launcher::ReadKey(STDIN_FILENO);
+        CookedKeys();
+        if (g.ending || press.key == Key::Quit)
+            break;
+        if (press.key == Key::Enter)
+            return entries[static_cast<std::size_t>(highlight)].recording;
+        if (press.key == Key::Digit && press.digit >= 1 && press.digit <= count)
+            return entries[static_cast<std::size_t>(press.digit - 1)].recording;
+        highlight = Launcher::MoveHighlight(highlight, count, press.key);
+    }
+    return std::nullopt;
+}
+
+// A kept session of the game replayed at its pace, and how it went: with more than one kept, the
+// player chooses which. It runs in a scratch folder made like the game's folder at the session's
+// start: the player's folder is not touched.
 Outcome Watch(const Layout& layout, const Game& game, const fs::path& root)
 {
     const std::string name(game.name);
-    Launcher::ErrorTail errors(Launcher::KEPT_ERROR_LINES);
-    std::string error;
     const fs::path real = root / name;
-    const std::optional<Launcher::WatchSetup> watch = Launcher::SetUpWatch(real, &errors);
-    if (!watch)
+    const std::vector<Launcher::SessionEntry> entries = Launcher::SessionEntries(real);
+    if (entries.empty())
         return {"No session of " + name + " has been recorded yet.", {}};
     const fs::path program = Launcher::ProgramPath(layout, game);
     if (access(program.c_str(), X_OK) != 0)
-        return {"Cannot start " + name + ": cannot find the program " + program.string(), {}};
+        return {"Cannot start " + name + ": cannot find the program " + ShownPath(program), {}};
+    std::optional<fs::path> recording = entries.front().recording;
+    if (entries.size() > 1)
+        recording = ChooseSession(game, entries);
+    if (!recording)
+        return {};
+    std::string when;
+    for (const Launcher::SessionEntry& entry : entries) {
+        if (entry.recording == *recording && !entry.when.empty())
+            when = " from " + entry.when;
+    }
+    Launcher::ErrorTail errors(Launcher::KEPT_ERROR_LINES);
+    Launcher::WatchSetup watch = Launcher::SetUpWatch(*recording, &errors);
+    Launcher::ErrorEcho echo(ErrorHeading(game), g.utf8);
+    watch.options.echo = &echo;
+    std::string error;
     const std::optional<Launcher::ScratchFolder> scratch = Launcher::ScratchFolder::Make(error);
     if (!scratch)
-        return {"Cannot watch " + name + ": " + error, {}};
+        return {"Cannot watch " + name + ": " + Shown(error), {}};
     const std::optional<fs::path> folder =
-        Launcher::PrepareWatch(layout, game, real, watch->recording, scratch->Path(), error);
+        Launcher::PrepareWatch(layout, game, real, watch.recording, scratch->Path(), error);
     if (!folder)
-        return {"Cannot watch " + name + ": " + error, {}};
-    Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the last session of " + name +
+        return {"Cannot watch " + name + ": " + Shown(error), {}};
+    Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the session of " + name + when +
         " (Ctrl-C ends it)\n");
     QuietKeys();
-    const int status = Launcher::RunChild(program, {}, *folder, error, watch->options);
+    const int status = Launcher::RunChild(program, {}, *folder, error, watch.options);
     CookedKeys();
     if (status == -1)
-        return {"Cannot start " + name + ": " + error, {}};
+        return {"Cannot start " + name + ": " + Shown(error), {}};
     if (!Launcher::IsFailure(status))
         return {};
     std::string advice;
@@ -245,7 +322,7 @@ Outcome Watch(const Layout& layout, const Game& game, const fs::path& root)
     // A refused or cut recording ends with the kit's one line about why, which says more.
     const std::vector<std::string> lines = errors.Lines();
     if (WIFEXITED(status) && !lines.empty())
-        outcome.note = lines.back();
+        outcome.note = Shown(lines.back());
     if (!advice.empty())
         outcome.note += "\n" + advice;
     return outcome;
@@ -315,7 +392,7 @@ int Menu(const Layout& layout, const fs::path& root)
         std::string error;
         const std::optional<fs::path> folder = Prepare(layout, game, root, error);
         if (!folder) {
-            note = "Cannot start " + std::string(game.name) + ": " + error;
+            note = "Cannot start " + std::string(game.name) + ": " + Shown(error);
             continue;
         }
         const Outcome outcome = Play(layout, game, *folder);
@@ -337,18 +414,18 @@ int StartDirectly(const Layout& layout, const fs::path& root, const Game& game,
     std::string error;
     const std::optional<fs::path> folder = Prepare(layout, game, root, error);
     if (!folder) {
-        Complain(error);
+        Complain(Shown(error));
         return 1;
     }
     const Launcher::PlaySetup setup = SetUpPlay(layout, game, *folder);
     if (!setup.warning.empty())
-        Complain(std::string(game.name) + " is " + setup.warning);
+        Complain(std::string(game.name) + " is " + Shown(setup.warning));
     for (const std::string& entry : setup.options.setEnvironment) {
         const std::size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
     if (chdir(folder->c_str()) != 0) {
-        Complain("cannot enter " + folder->string());
+        Complain("cannot enter " + ShownPath(*folder));
         return 1;
     }
     const std::string program = Launcher::ProgramPath(layout, game).string();
@@ -358,7 +435,7 @@ int StartDirectly(const Layout& layout, const fs::path& root, const Game& game,
         argv.push_back(word.data());
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
-    Complain("cannot start " + program);
+    Complain("cannot start " + ShownPath(program));
     return 127;
 }
 
@@ -371,12 +448,15 @@ int main(int argc, char** argv)
         std::fputs(USAGE, stdout);
         return 0;
     }
+    g.utf8 = Launcher::TerminalIsUtf8();
     std::error_code ec;
+    // Scratch folders of a launcher killed while it showed a session.
+    if (const fs::path temporary = fs::temp_directory_path(ec); !ec)
+        Launcher::RemoveLeftScratchFolders(temporary);
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     const std::optional<Layout> layout = ec ? std::nullopt : Launcher::FindLayout(self.parent_path());
     if (!layout) {
-        Complain("cannot find the games beside " +
-                 (ec ? std::string("this program") : self.parent_path().string()));
+        Complain("cannot find the games beside " + (ec ? std::string("this program") : ShownPath(self.parent_path())));
         return 1;
     }
     const std::optional<fs::path> root =
@@ -388,7 +468,7 @@ int main(int argc, char** argv)
     if (!words.empty()) {
         const Game* game = FindGame(words[0]);
         if (game == nullptr) {
-            Complain("no game called " + words[0] + " (" + GameNames() + ")");
+            Complain("no game called " + Shown(words[0]) + " (" + GameNames() + ")");
             return 2;
         }
         return StartDirectly(*layout, *root, *game, {words.begin() + 1, words.end()});

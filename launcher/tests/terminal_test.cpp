@@ -47,7 +47,7 @@ std::vector<std::string> SessionNames(const fs::path& folder)
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("session-") && entry.is_regular_file())
+        if (name.starts_with("session-") && name.ends_with(".rec") && entry.is_regular_file())
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -357,6 +357,7 @@ TEST_F(LauncherTerminal, RecordsEachGameAndKeepsItsLastSessions)
     ASSERT_TRUE(names.back().starts_with("session-000006-")) << names.back();
     // A whole recording of the session, begun with the format's magic.
     EXPECT_TRUE(ReadFile(work / names.back()).starts_with("GKREC\r\n\x1a")) << names.back();
+    EXPECT_EQ(ReadFile(work / (names.back() + ".end")), "status 0\n") << "how it ended, beside it";
     EXPECT_EQ(ReadFile(work / "notes.rec"), "the player's own");
 
     session.Send("q");
@@ -390,9 +391,9 @@ TEST_F(LauncherTerminal, WatchesTheLastSessionAgainOrSaysWhyNot)
     // discdrop's match again, on no keys of ours, and the list after it.
     mark = session.Output().size();
     session.Send("jjw");
-    ASSERT_TRUE(session.WaitFor("Watching the last session of discdrop", mark, PATIENCE))
+    ASSERT_TRUE(session.WaitFor("Watching the session of discdrop from ", mark, PATIENCE))
         << session.Output().substr(mark);
-    mark = session.Output().find("Watching the last session of discdrop", mark);
+    mark = session.Output().find("Watching the session of discdrop from ", mark);
     ASSERT_TRUE(session.WaitFor(WON, mark, PATIENCE)) << session.Output().substr(mark);
     mark = session.Output().find(WON, mark);
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
@@ -440,9 +441,9 @@ TEST_F(LauncherTerminal, WatchesASessionThatChangedItsFilesWithoutTouchingThem)
     ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
     std::size_t mark = session.Output().size();
     session.Send("w");
-    ASSERT_TRUE(session.WaitFor("Watching the last session of blokaz3d", mark, PATIENCE))
+    ASSERT_TRUE(session.WaitFor("Watching the session of blokaz3d from ", mark, PATIENCE))
         << session.Output().substr(mark);
-    mark = session.Output().find("Watching the last session of blokaz3d", mark);
+    mark = session.Output().find("Watching the session of blokaz3d from ", mark);
     // The replay got as far as the name, so the high scores it read were the ones of its start.
     ASSERT_TRUE(session.WaitFor("Launching Outro", mark, PATIENCE)) << session.Output().substr(mark);
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
