@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,14 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (p.ending == Recording::Ending::Damaged)
         return 0;
-    Recording::Writer w;
-    w.Begin(p.header);
-    for (const Recording::Record& r : p.records)
-        w.Add(r);
-    w.Add(Recording::End{});
-    const Recording::Parsed again = Recording::Parse(w.Take());
+    std::vector<Recording::Record> records = p.records;
+    records.push_back(p.end.value_or(Recording::End{}));
+    const Recording::Parsed again = Recording::Parse(Recording::Encode(p.header, records));
     if (again.ending != Recording::Ending::Complete || !(again.header == p.header) ||
-        again.records != p.records)
+        again.records != p.records || (p.end && again.end != p.end))
         std::abort();
     return 0;
 }

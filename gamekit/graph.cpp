@@ -13,9 +13,11 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/graph_digest.h"
 #include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/raster.h"
+#include "gamekit/internal/recording.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
 #include "gamekit/internal/windowzoom.h"
@@ -1284,6 +1286,18 @@ void SetHook(HookProcedure hook)
 }
 
 #endif
+
+} // namespace Graph
+
+namespace Graph {
+
+std::uint64_t PictureDigest()
+{
+    WaitCommandDone();
+    std::lock_guard hold(g.pictureLock);
+    return Recording::PictureDigest(g.picture.pixels.data(), g.picture.width, g.picture.height,
+                                    g.picture.stride);
+}
 
 } // namespace Graph
 

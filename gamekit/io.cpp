@@ -82,12 +82,14 @@ void Emit(std::string_view bytes)
 {
     if (bytes.empty())
         return;
+    Session::NoteOutput(bytes);
     Encoded(bytes, Platform::QueueOutput);
     g.atLineStart = bytes.back() == '\n';
 }
 
 void Echo(std::string_view bytes)
 {
+    Session::NoteOutput(bytes);
     Encoded(bytes, Platform::WriteEcho);
 }
 

@@ -50,7 +50,7 @@ void Delay(std::uint32_t ms)
 {
     // What the game wrote shows before it waits, not after.
     Platform::FlushOutput();
-    Session::FlushRecording();
+    Session::Pause();
     if (Session::SkipWaits())
         return;
     timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

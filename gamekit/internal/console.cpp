@@ -153,6 +153,7 @@ Kit::KeyEvent WaitPop()
 
 std::optional<Kit::KeyEvent> WaitPopOrEnd()
 {
+    Session::Pause();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);

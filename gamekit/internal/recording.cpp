@@ -1,44 +1,59 @@
 #include "gamekit/internal/recording.h"
 
-#include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace Recording {
 namespace {
 
-// Every record is a frame: kind (1 byte), payload length (4), payload, check (4). The check is the
-// low half of FileDigest over kind, length and payload, so a changed byte anywhere shows.
-constexpr std::size_t FRAME_HEAD_BYTES = 5;
-constexpr std::size_t FRAME_CHECK_BYTES = 4;
+// The file: magic and version, then blocks. A block is its records' length (4 bytes), a check (4:
+// the low half of FileDigest over the records, continued over the length) and the records, each a
+// kind byte and its fields. Numbers are little-endian or, where marked, unsigned LEB128.
 constexpr std::size_t PREAMBLE_BYTES = MAGIC.size() + 2;
+constexpr std::size_t BLOCK_HEAD_BYTES = 8;
 
 constexpr char KIND_HEADER = 'H';
 constexpr char KIND_KEY = 'K';
 constexpr char KIND_END_OF_INPUT = 'I';
 constexpr char KIND_OBSERVED = 'W';
 constexpr char KIND_CLOCK = 'C';
+constexpr char KIND_CLOCK_STEP = 'D';
 constexpr char KIND_SOUND = 'S';
 constexpr char KIND_FILE = 'F';
 constexpr char KIND_EXISTS = 'X';
 constexpr char KIND_WINDOW = 'G';
 constexpr char KIND_CHARSET = 'U';
 constexpr char KIND_TERMINAL_INPUT = 'T';
+constexpr char KIND_CHECKPOINT = 'P';
 constexpr char KIND_END = 'E';
+// A byte from 0x80 up is an observation step (bits 5 and 6; 0: none) and a clock step in
+// hundredths (bits 0 to 4) at once: the pair a polling game writes every frame.
+constexpr unsigned SHORT_STEP = 0x80;
+constexpr std::uint64_t SHORT_OBSERVATION_STEPS = 3;
+constexpr std::uint64_t SHORT_CLOCK_STEPS = 31;
 
 constexpr std::uint32_t KNOWN_KEY_STATES = 0x1FF;
 constexpr auto LAST_VIRTUAL_KEY = static_cast<std::uint16_t>(Kit::VirtualKey::F12);
+constexpr std::uint64_t HUNDREDTHS_A_DAY = 24ull * 60 * 60 * 100;
 
-// Little-endian pieces.
 class Out {
 public:
     void U8(std::uint8_t v) { bytes.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) { Wide(v, 2); }
     void U32(std::uint32_t v) { Wide(v, 4); }
     void U64(std::uint64_t v) { Wide(v, 8); }
+    void Varint(std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            U8(static_cast<std::uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        U8(static_cast<std::uint8_t>(v));
+    }
+    void Signed(std::int64_t v) { Varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63)); }
+    void Flag(bool v) { U8(v ? 1 : 0); }
     void Text(std::string_view s)
     {
-        U32(static_cast<std::uint32_t>(s.size()));
+        Varint(s.size());
         bytes.append(s);
     }
     std::string bytes;
@@ -51,14 +66,34 @@ private:
     }
 };
 
-// Reads a payload; every read checks what is left, and a failed read leaves ok false.
+// Reads fields; every read checks what is left, and a failed read leaves ok false.
 class In {
 public:
     explicit In(std::string_view bytes) : rest_(bytes) {}
     std::uint8_t U8() { return static_cast<std::uint8_t>(Wide(1)); }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(Wide(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Wide(4)); }
     std::uint64_t U64() { return Wide(8); }
+    std::uint64_t Varint()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const std::uint8_t b = U8();
+            if (!ok)
+                return 0;
+            if (shift == 63 && b > 1)
+                break;
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0)
+                return v;
+        }
+        ok = false;
+        return 0;
+    }
+    std::int64_t Signed()
+    {
+        const std::uint64_t v = Varint();
+        return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+    }
     std::optional<bool> Flag()
     {
         const std::uint8_t v = U8();
@@ -69,7 +104,7 @@ public:
     // A text of at most MAX_TEXT_BYTES without zeros; nullopt otherwise.
     std::optional<std::string> Text()
     {
-        const std::uint32_t length = U32();
+        const std::uint64_t length = Varint();
         if (!ok || length > MAX_TEXT_BYTES || length > rest_.size()) {
             ok = false;
             return std::nullopt;
@@ -80,7 +115,7 @@ public:
             return std::nullopt;
         return s;
     }
-    bool AllRead() const { return ok && rest_.empty(); }
+    std::size_t Left() const { return rest_.size(); }
     bool ok = true;
 
 private:
@@ -99,209 +134,390 @@ private:
     std::string_view rest_;
 };
 
-std::uint32_t Check(std::string_view headAndPayload)
+std::uint32_t BlockCheck(std::string_view records)
 {
-    return static_cast<std::uint32_t>(FileDigest(headAndPayload));
+    Out length;
+    length.U32(static_cast<std::uint32_t>(records.size()));
+    return static_cast<std::uint32_t>(FileDigest(length.bytes, FileDigest(records)));
 }
 
-std::uint32_t LittleU32(std::string_view b)
+std::uint64_t TimeOfDay(const SysClock::DateTime& t)
 {
-    In in(b);
-    return in.U32();
+    return ((t.hour * 60ull + t.minute) * 60 + t.second) * 100 + t.fractions;
 }
 
-std::string EncodePayload(const Record& record, char& kind)
+// The reading step hundredths after previous, on the same day; nothing when it is none.
+std::optional<std::uint64_t> ClockStep(const std::optional<SysClock::DateTime>& previous,
+                                       const SysClock::DateTime& t)
+{
+    if (!previous)
+        return std::nullopt;
+    const SysClock::DateTime& p = *previous;
+    if (p.year != t.year || p.month != t.month || p.day != t.day || p.zone != t.zone ||
+        p.SummerTimeFlag != t.SummerTimeFlag || TimeOfDay(t) < TimeOfDay(p))
+        return std::nullopt;
+    return TimeOfDay(t) - TimeOfDay(p);
+}
+
+SysClock::DateTime Stepped(SysClock::DateTime t, std::uint64_t step)
+{
+    std::uint64_t at = TimeOfDay(t) + step;
+    t.fractions = static_cast<std::uint32_t>(at % 100);
+    at /= 100;
+    t.second = static_cast<std::uint32_t>(at % 60);
+    at /= 60;
+    t.minute = static_cast<std::uint32_t>(at % 60);
+    t.hour = static_cast<std::uint32_t>(at / 60);
+    return t;
+}
+
+void PutDigests(Out& out, const Digests& d)
+{
+    out.Varint(d.pause);
+    out.Varint(d.consoleBytes);
+    out.U64(d.consoleDigest);
+    out.U64(d.pictureDigest);
+}
+
+Digests GetDigests(In& in)
+{
+    Digests d;
+    d.pause = in.Varint();
+    d.consoleBytes = in.Varint();
+    d.consoleDigest = in.U64();
+    d.pictureDigest = in.U64();
+    return d;
+}
+
+bool ClockInRange(const SysClock::DateTime& t)
+{
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
+           t.second <= 59 && t.fractions <= 99 && t.zone >= -780 && t.zone <= 720;
+}
+
+// One record's bytes, from the observation and clock reading before it (both updated).
+std::string EncodeRecord(const Record& record, std::uint64_t& observation,
+                         std::optional<SysClock::DateTime>& clock)
 {
     Out out;
+    const auto step = [&](std::uint64_t now) {
+        out.Varint(now - observation);
+        observation = now;
+    };
     std::visit(
         [&](const auto& r) {
             using T = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<T, Key>) {
-                kind = KIND_KEY;
-                out.U64(r.observation);
-                out.U8(r.event.keyDown ? 1 : 0);
-                out.U16(r.event.repeatCount);
-                out.U16(static_cast<std::uint16_t>(r.event.virtualKey));
-                out.U16(r.event.scanCode);
+                out.U8(KIND_KEY);
+                step(r.observation);
+                out.Flag(r.event.keyDown);
+                out.Varint(r.event.repeatCount);
+                out.Varint(static_cast<std::uint16_t>(r.event.virtualKey));
+                out.Varint(r.event.scanCode);
                 out.U8(r.event.character);
-                out.U32(r.event.controlKeyState);
+                out.Varint(r.event.controlKeyState);
             } else if constexpr (std::is_same_v<T, EndOfInput>) {
-                kind = KIND_END_OF_INPUT;
-                out.U64(r.observation);
+                out.U8(KIND_END_OF_INPUT);
+                step(r.observation);
             } else if constexpr (std::is_same_v<T, Observed>) {
-                kind = KIND_OBSERVED;
-                out.U64(r.observation);
+                out.U8(KIND_OBSERVED);
+                step(r.observation);
             } else if constexpr (std::is_same_v<T, Clock>) {
-                kind = KIND_CLOCK;
-                for (std::uint32_t v : {r.time.year, r.time.month, r.time.day, r.time.hour, r.time.minute,
-                                        r.time.second, r.time.fractions})
-                    out.U32(v);
-                out.U32(static_cast<std::uint32_t>(r.time.zone));
-                out.U8(r.time.SummerTimeFlag ? 1 : 0);
+                if (const auto by = ClockStep(clock, r.time); by && *by <= SHORT_CLOCK_STEPS) {
+                    out.U8(static_cast<std::uint8_t>(SHORT_STEP | *by));
+                } else if (by) {
+                    out.U8(KIND_CLOCK_STEP);
+                    out.Varint(*by);
+                } else {
+                    out.U8(KIND_CLOCK);
+                    out.Varint(r.time.year);
+                    for (std::uint32_t v : {r.time.month, r.time.day, r.time.hour, r.time.minute, r.time.second,
+                                            r.time.fractions})
+                        out.U8(static_cast<std::uint8_t>(v));
+                    out.Signed(r.time.zone);
+                    out.Flag(r.time.SummerTimeFlag);
+                }
+                clock = r.time;
             } else if constexpr (std::is_same_v<T, Sound>) {
-                kind = KIND_SOUND;
-                out.U8(r.played ? 1 : 0);
+                out.U8(KIND_SOUND);
+                out.Flag(r.played);
             } else if constexpr (std::is_same_v<T, File>) {
-                kind = KIND_FILE;
+                out.U8(KIND_FILE);
                 out.Text(r.name);
-                out.U8(r.opened ? 1 : 0);
-                out.U64(r.size);
+                out.Flag(r.opened);
+                out.Varint(r.size);
                 out.U64(r.digest);
             } else if constexpr (std::is_same_v<T, Exists>) {
-                kind = KIND_EXISTS;
+                out.U8(KIND_EXISTS);
                 out.Text(r.name);
-                out.U8(r.exists ? 1 : 0);
+                out.Flag(r.exists);
             } else if constexpr (std::is_same_v<T, Window>) {
-                kind = KIND_WINDOW;
-                out.U64(r.observation);
+                out.U8(KIND_WINDOW);
+                step(r.observation);
                 out.U8(static_cast<std::uint8_t>(r.event));
             } else if constexpr (std::is_same_v<T, Charset>) {
-                kind = KIND_CHARSET;
-                out.U8(r.utf8 ? 1 : 0);
+                out.U8(KIND_CHARSET);
+                out.Flag(r.utf8);
             } else if constexpr (std::is_same_v<T, TerminalInput>) {
-                kind = KIND_TERMINAL_INPUT;
-                out.U8(r.terminal ? 1 : 0);
+                out.U8(KIND_TERMINAL_INPUT);
+                out.Flag(r.terminal);
+            } else if constexpr (std::is_same_v<T, Checkpoint>) {
+                out.U8(KIND_CHECKPOINT);
+                PutDigests(out, r.at);
             } else {
-                kind = KIND_END;
+                out.U8(KIND_END);
+                PutDigests(out, r.at);
             }
         },
         record);
     return std::move(out.bytes);
 }
 
-// The payload of one frame as a record; a problem text when a field is out of its range.
-std::variant<Record, std::string> DecodePayload(char kind, std::string_view payload)
+std::string EncodeHeader(const Header& header)
 {
-    In in(payload);
-    const auto finish = [&](Record r) -> std::variant<Record, std::string> {
-        if (!in.AllRead())
-            return std::string("its length does not fit its kind");
-        return r;
+    Out h;
+    h.U8(KIND_HEADER);
+    h.Text(header.kitVersion);
+    h.Text(header.game);
+    h.Varint(header.arguments.size());
+    for (const std::string& word : header.arguments)
+        h.Text(word);
+    return std::move(h.bytes);
+}
+
+// Decodes one record (or the observation and clock pair of a short step) from in; a problem text
+// when a field is out of its range. The observation and clock reading before it are updated.
+struct Decoded {
+    std::optional<Record> first;
+    std::optional<Record> second;
+    std::optional<Header> header;
+    std::string problem;
+};
+
+Decoded DecodeRecord(In& in, std::uint64_t& observation, std::optional<SysClock::DateTime>& clock)
+{
+    Decoded d;
+    const auto fail = [&](std::string what) {
+        d.first.reset();
+        d.second.reset();
+        d.header.reset();
+        d.problem = std::move(what);
+        return d;
+    };
+    const auto stepped = [&](std::uint64_t by) -> std::optional<std::uint64_t> {
+        if (by > ~observation)
+            return std::nullopt;
+        observation += by;
+        return observation;
+    };
+    const auto unsigned_kind = in.U8();
+    const char kind = static_cast<char>(unsigned_kind);
+    if (unsigned_kind >= SHORT_STEP) {
+        const std::uint64_t observationStep = (unsigned_kind >> 5) & SHORT_OBSERVATION_STEPS;
+        const std::uint64_t clockStep = unsigned_kind & SHORT_CLOCK_STEPS;
+        if (!clock)
+            return fail("a clock step without a clock reading before it");
+        if (TimeOfDay(*clock) + clockStep >= HUNDREDTHS_A_DAY)
+            return fail("a clock step past the day's end");
+        if (observationStep != 0) {
+            observation += observationStep; // At most 3: a wrap shows as a step back below.
+            d.first = Observed{observation};
+        }
+        clock = Stepped(*clock, clockStep);
+        (d.first ? d.second : d.first) = Clock{*clock};
+        return d;
+    }
+    const auto finish = [&]() -> Decoded& {
+        if (!in.ok)
+            fail("its fields run past its block");
+        return d;
     };
     switch (kind) {
+    case KIND_HEADER: {
+        Header h;
+        std::optional<std::string> kit = in.Text();
+        std::optional<std::string> game = in.Text();
+        const std::uint64_t count = in.Varint();
+        if (!kit || !game || !in.ok || count > MAX_ARGUMENTS)
+            return fail("the header's fields do not fit");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::optional<std::string> word = in.Text();
+            if (!word)
+                return fail("the header's fields do not fit");
+            h.arguments.push_back(std::move(*word));
+        }
+        h.kitVersion = std::move(*kit);
+        h.game = std::move(*game);
+        d.header = std::move(h);
+        return finish();
+    }
     case KIND_KEY: {
         Key k;
-        k.observation = in.U64();
+        const std::optional<std::uint64_t> at = stepped(in.Varint());
         const std::optional<bool> down = in.Flag();
-        k.event.repeatCount = in.U16();
-        const std::uint16_t virtualKey = in.U16();
-        k.event.scanCode = in.U16();
+        const std::uint64_t repeat = in.Varint();
+        const std::uint64_t virtualKey = in.Varint();
+        const std::uint64_t scan = in.Varint();
         k.event.character = in.U8();
-        k.event.controlKeyState = in.U32();
-        if (in.ok &&
-            (!down || virtualKey > LAST_VIRTUAL_KEY || (k.event.controlKeyState & ~KNOWN_KEY_STATES) != 0))
-            return std::string("a key field is out of range");
-        k.event.keyDown = down.value_or(false);
+        const std::uint64_t state = in.Varint();
+        if (!in.ok)
+            return finish();
+        if (!at)
+            return fail("its observation number runs past the largest");
+        if (!down || repeat > 0xFFFF || virtualKey > LAST_VIRTUAL_KEY || scan > 0xFFFF ||
+            (state & ~std::uint64_t{KNOWN_KEY_STATES}) != 0)
+            return fail("a key field is out of range");
+        k.observation = *at;
+        k.event.keyDown = *down;
+        k.event.repeatCount = static_cast<std::uint16_t>(repeat);
         k.event.virtualKey = static_cast<Kit::VirtualKey>(virtualKey);
-        return finish(k);
+        k.event.scanCode = static_cast<std::uint16_t>(scan);
+        k.event.controlKeyState = static_cast<std::uint32_t>(state);
+        d.first = k;
+        return finish();
     }
-    case KIND_END_OF_INPUT: {
-        EndOfInput e;
-        e.observation = in.U64();
-        return finish(e);
-    }
+    case KIND_END_OF_INPUT:
     case KIND_OBSERVED: {
-        Observed o;
-        o.observation = in.U64();
-        return finish(o);
+        const std::optional<std::uint64_t> at = stepped(in.Varint());
+        if (!in.ok)
+            return finish();
+        if (!at)
+            return fail("its observation number runs past the largest");
+        if (kind == KIND_OBSERVED)
+            d.first = Observed{*at};
+        else
+            d.first = EndOfInput{*at};
+        return finish();
     }
     case KIND_CLOCK: {
-        Clock c;
-        SysClock::DateTime& t = c.time;
-        t.year = in.U32();
-        t.month = in.U32();
-        t.day = in.U32();
-        t.hour = in.U32();
-        t.minute = in.U32();
-        t.second = in.U32();
-        t.fractions = in.U32();
-        t.zone = static_cast<std::int32_t>(in.U32());
+        SysClock::DateTime t{};
+        const std::uint64_t year = in.Varint();
+        t.month = in.U8();
+        t.day = in.U8();
+        t.hour = in.U8();
+        t.minute = in.U8();
+        t.second = in.U8();
+        t.fractions = in.U8();
+        const std::int64_t zone = in.Signed();
         const std::optional<bool> summer = in.Flag();
-        if (in.ok && (!summer || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 ||
-                      t.minute > 59 || t.second > 59 || t.fractions > 99 || t.zone < -780 || t.zone > 720))
-            return std::string("a clock field is out of range");
-        t.SummerTimeFlag = summer.value_or(false);
-        return finish(c);
+        if (!in.ok)
+            return finish();
+        t.year = static_cast<std::uint32_t>(year);
+        t.zone = static_cast<std::int32_t>(zone);
+        if (!summer || year > 0xFFFFFFFFu || zone < -780 || zone > 720 || !ClockInRange(t))
+            return fail("a clock field is out of range");
+        t.SummerTimeFlag = *summer;
+        clock = t;
+        d.first = Clock{t};
+        return finish();
+    }
+    case KIND_CLOCK_STEP: {
+        const std::uint64_t by = in.Varint();
+        if (!in.ok)
+            return finish();
+        if (!clock)
+            return fail("a clock step without a clock reading before it");
+        if (by >= HUNDREDTHS_A_DAY - TimeOfDay(*clock))
+            return fail("a clock step past the day's end");
+        clock = Stepped(*clock, by);
+        d.first = Clock{*clock};
+        return finish();
     }
     case KIND_SOUND:
     case KIND_CHARSET:
     case KIND_TERMINAL_INPUT: {
         const std::optional<bool> flag = in.Flag();
-        if (in.ok && !flag)
-            return std::string("a flag is neither 0 nor 1");
+        if (!in.ok)
+            return finish();
+        if (!flag)
+            return fail("a flag is neither 0 nor 1");
         if (kind == KIND_SOUND)
-            return finish(Sound{flag.value_or(false)});
-        if (kind == KIND_TERMINAL_INPUT)
-            return finish(TerminalInput{flag.value_or(false)});
-        return finish(Charset{flag.value_or(false)});
+            d.first = Sound{*flag};
+        else if (kind == KIND_TERMINAL_INPUT)
+            d.first = TerminalInput{*flag};
+        else
+            d.first = Charset{*flag};
+        return finish();
     }
     case KIND_FILE: {
         File f;
         std::optional<std::string> name = in.Text();
         const std::optional<bool> opened = in.Flag();
-        f.size = in.U64();
+        f.size = in.Varint();
         f.digest = in.U64();
-        if (in.ok && !name)
-            return std::string("a file name holds a zero");
-        if (in.ok && (!opened || (!*opened && (f.size != 0 || f.digest != 0))))
-            return std::string("a file field is out of range");
-        f.name = std::move(name).value_or("");
-        f.opened = opened.value_or(false);
-        return finish(f);
+        if (!in.ok)
+            return finish();
+        if (!name)
+            return fail("a file name holds a zero");
+        if (!opened || (!*opened && (f.size != 0 || f.digest != 0)))
+            return fail("a file field is out of range");
+        f.name = std::move(*name);
+        f.opened = *opened;
+        d.first = std::move(f);
+        return finish();
     }
     case KIND_EXISTS: {
-        Exists e;
         std::optional<std::string> name = in.Text();
         const std::optional<bool> exists = in.Flag();
-        if (in.ok && !name)
-            return std::string("a file name holds a zero");
-        if (in.ok && !exists)
-            return std::string("a flag is neither 0 nor 1");
-        e.name = std::move(name).value_or("");
-        e.exists = exists.value_or(false);
-        return finish(e);
+        if (!in.ok)
+            return finish();
+        if (!name)
+            return fail("a file name holds a zero");
+        if (!exists)
+            return fail("a flag is neither 0 nor 1");
+        d.first = Exists{std::move(*name), *exists};
+        return finish();
     }
     case KIND_WINDOW: {
-        Window w;
-        w.observation = in.U64();
+        const std::optional<std::uint64_t> at = stepped(in.Varint());
         const std::uint8_t event = in.U8();
-        if (in.ok && event > LAST_WINDOW_EVENT)
-            return std::string("a window event is out of range");
-        w.event = static_cast<WindowEvent>(event);
-        return finish(w);
+        if (!in.ok)
+            return finish();
+        if (!at)
+            return fail("its observation number runs past the largest");
+        if (event > LAST_WINDOW_EVENT)
+            return fail("a window event is out of range");
+        d.first = Window{*at, static_cast<WindowEvent>(event)};
+        return finish();
     }
-    case KIND_END:
-        return finish(End{});
+    case KIND_CHECKPOINT:
+    case KIND_END: {
+        const Digests at = GetDigests(in);
+        if (kind == KIND_END)
+            d.first = End{at};
+        else
+            d.first = Checkpoint{at};
+        return finish();
+    }
     default:
-        return std::string("unknown record kind ") + std::to_string(static_cast<unsigned char>(kind));
+        if (!in.ok)
+            return finish();
+        return fail("unknown record kind " + std::to_string(unsigned_kind));
     }
 }
 
-std::optional<Header> DecodeHeader(std::string_view payload)
-{
-    In in(payload);
-    Header h;
-    std::optional<std::string> kit = in.Text();
-    std::optional<std::string> game = in.Text();
-    const std::uint32_t count = in.U32();
-    if (!kit || !game || !in.ok || count > MAX_ARGUMENTS)
-        return std::nullopt;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::optional<std::string> word = in.Text();
-        if (!word)
-            return std::nullopt;
-        h.arguments.push_back(std::move(*word));
-    }
-    if (!in.AllRead())
-        return std::nullopt;
-    h.kitVersion = std::move(*kit);
-    h.game = std::move(*game);
-    return h;
-}
-
-std::string Where(std::size_t record, std::size_t offset)
+std::string Where(std::uint64_t record, std::uint64_t offset)
 {
     return "record " + std::to_string(record) + " at byte " + std::to_string(offset) + ": ";
+}
+
+std::string BlockWhere(std::uint64_t offset, std::uint64_t firstRecord)
+{
+    return "the block at byte " + std::to_string(offset) + " (from record " + std::to_string(firstRecord) +
+           "): ";
+}
+
+std::optional<std::uint64_t> ObservationOf(const Record& r)
+{
+    if (const auto* k = std::get_if<Key>(&r))
+        return k->observation;
+    if (const auto* o = std::get_if<Observed>(&r))
+        return o->observation;
+    if (const auto* w = std::get_if<Window>(&r))
+        return w->observation;
+    if (const auto* e = std::get_if<EndOfInput>(&r))
+        return e->observation;
+    return std::nullopt;
 }
 
 } // namespace
@@ -315,150 +531,298 @@ std::uint64_t FileDigest(std::string_view bytes, std::uint64_t digest)
     return digest;
 }
 
+std::uint64_t PictureDigest(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                            std::int32_t stride)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return 0;
+    // Four lanes of multiply and rotate over pixel pairs, folded at the end: several times the speed
+    // of a byte-wise digest, which a large picture every few seconds of play would feel.
+    constexpr std::uint64_t M = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lane[4] = {M, M ^ 1, M ^ 2, M ^ 3};
+    const auto mix = [](std::uint64_t h, std::uint64_t v) {
+        h ^= v * 0xC2B2AE3D27D4EB4Full;
+        h = (h << 31) | (h >> 33);
+        return h * M;
+    };
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        std::int32_t x = 0;
+        for (; x + 8 <= width; x += 8)
+            for (int i = 0; i < 4; ++i)
+                lane[i] = mix(lane[i], row[x + 2 * i] | static_cast<std::uint64_t>(row[x + 2 * i + 1]) << 32);
+        for (; x < width; ++x)
+            lane[0] = mix(lane[0], row[x]);
+    }
+    std::uint64_t h = static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height);
+    for (std::uint64_t l : lane)
+        h = mix(h, l);
+    return h == 0 ? 1 : h;
+}
+
+void Apply(std::string& file, const Piece& piece)
+{
+    if (piece.bytes.empty())
+        return;
+    const auto end = static_cast<std::size_t>(piece.offset) + piece.bytes.size();
+    if (file.size() < end)
+        file.resize(end);
+    file.replace(static_cast<std::size_t>(piece.offset), piece.bytes.size(), piece.bytes);
+}
+
 void Writer::Begin(const Header& header)
 {
     Out out;
     out.bytes.append(MAGIC);
-    out.U16(FORMAT_VERSION);
-    pending_.append(out.bytes);
-    Out h;
-    h.Text(header.kitVersion);
-    h.Text(header.game);
-    h.U32(static_cast<std::uint32_t>(header.arguments.size()));
-    for (const std::string& word : header.arguments)
-        h.Text(word);
-    Frame(KIND_HEADER, h.bytes);
+    out.U8(static_cast<std::uint8_t>(FORMAT_VERSION));
+    out.U8(static_cast<std::uint8_t>(FORMAT_VERSION >> 8));
+    closed_ = std::move(out.bytes);
+    closedAt_ = 0;
+    // A block of its own, so that a recording cut anywhere later still names its game.
+    closed_ += Framed(EncodeHeader(header));
+    changed_ = true;
 }
 
 void Writer::Add(const Record& record)
 {
-    char kind = 0;
-    const std::string payload = EncodePayload(record, kind);
-    Frame(kind, payload);
+    if (const auto* o = std::get_if<Observed>(&record)) {
+        // Held until the next record: a clock reading takes it into its own byte.
+        if (heldObserved_)
+            PutHeldObserved();
+        heldObserved_ = o->observation;
+        changed_ = true;
+        return;
+    }
+    if (const auto* c = std::get_if<Clock>(&record)) {
+        const std::uint64_t observationStep = heldObserved_ ? *heldObserved_ - observation_ : 0;
+        const std::optional<std::uint64_t> clockStep = ClockStep(clock_, c->time);
+        if (observationStep <= SHORT_OBSERVATION_STEPS && clockStep && *clockStep <= SHORT_CLOCK_STEPS) {
+            if (heldObserved_)
+                observation_ = *heldObserved_;
+            heldObserved_.reset();
+            clock_ = c->time;
+            Put(std::string(1, static_cast<char>(SHORT_STEP | observationStep << 5 | *clockStep)));
+            return;
+        }
+    }
+    PutHeldObserved();
+    Put(EncodeRecord(record, observation_, clock_));
 }
 
-std::string Writer::Take()
+void Writer::PutHeldObserved()
 {
-    return std::exchange(pending_, {});
+    if (!heldObserved_)
+        return;
+    const Observed held{*heldObserved_};
+    heldObserved_.reset();
+    Put(EncodeRecord(held, observation_, clock_));
 }
 
-void Writer::Frame(char kind, std::string_view payload)
+void Writer::Put(const std::string& record)
+{
+    open_ += record;
+    changed_ = true;
+    if (open_.size() >= BLOCK_BYTES) {
+        closed_ += Framed(open_);
+        open_.clear();
+    }
+}
+
+std::string Writer::Framed(const std::string& records) const
 {
     Out out;
-    out.U8(static_cast<std::uint8_t>(kind));
-    out.U32(static_cast<std::uint32_t>(payload.size()));
-    out.bytes.append(payload);
-    out.U32(Check(out.bytes));
-    pending_.append(out.bytes);
+    out.U32(static_cast<std::uint32_t>(records.size()));
+    out.U32(BlockCheck(records));
+    out.bytes += records;
+    return std::move(out.bytes);
+}
+
+Piece Writer::Take()
+{
+    PutHeldObserved();
+    Piece piece;
+    if (!changed_)
+        return piece;
+    piece.offset = closedAt_;
+    piece.bytes = std::move(closed_);
+    closed_.clear();
+    closedAt_ += piece.bytes.size();
+    if (!open_.empty())
+        piece.bytes += Framed(open_);
+    changed_ = false;
+    return piece;
+}
+
+std::size_t Writer::Pending() const
+{
+    return closed_.size() + open_.size() + (open_.empty() ? 0 : BLOCK_HEAD_BYTES);
+}
+
+std::string Encode(const Header& header, const std::vector<Record>& records)
+{
+    Writer w;
+    w.Begin(header);
+    std::string file;
+    for (const Record& r : records)
+        w.Add(r);
+    Apply(file, w.Take());
+    return file;
+}
+
+Cursor::Cursor(std::string_view bytes) : bytes_(bytes), at_(PREAMBLE_BYTES), blockEnd_(PREAMBLE_BYTES) {}
+
+std::optional<Record> Cursor::Next()
+{
+    if (queued_) {
+        ++number_;
+        return std::exchange(queued_, std::nullopt);
+    }
+    for (;;) {
+        if (at_ >= blockEnd_) {
+            if (blockEnd_ + BLOCK_HEAD_BYTES > bytes_.size())
+                return std::nullopt;
+            In head(bytes_.substr(blockEnd_, 4));
+            at_ = blockEnd_ + BLOCK_HEAD_BYTES;
+            blockEnd_ = at_ + head.U32();
+            if (blockEnd_ > bytes_.size())
+                return std::nullopt;
+        }
+        In in(bytes_.substr(at_, blockEnd_ - at_));
+        offset_ = at_;
+        Decoded d = DecodeRecord(in, observation_, clock_);
+        at_ = blockEnd_ - in.Left();
+        ++number_;
+        if (d.header)
+            continue; // Scanned already.
+        if (!d.first)
+            return std::nullopt; // Damage the scan has reported; a cursor stops there.
+        queued_ = std::move(d.second);
+        return std::move(d.first);
+    }
+}
+
+Scanned Scan(std::string_view bytes)
+{
+    Scanned s;
+    if (bytes.size() < MAGIC.size() || bytes.substr(0, MAGIC.size()) != MAGIC) {
+        s.problem = "not a session recording (its first bytes differ)";
+        return s;
+    }
+    if (bytes.size() < PREAMBLE_BYTES) {
+        s.problem = "cut short before its format version";
+        return s;
+    }
+    In version(bytes.substr(MAGIC.size(), 2));
+    const std::uint16_t v = static_cast<std::uint16_t>(version.U8() | version.U8() << 8);
+    if (v != FORMAT_VERSION) {
+        s.problem = "format version " + std::to_string(v) + ", this kit reads version " +
+                    std::to_string(FORMAT_VERSION);
+        return s;
+    }
+
+    std::size_t at = PREAMBLE_BYTES;
+    std::uint64_t number = 0; // Records read so far.
+    std::uint64_t observation = 0;
+    std::optional<SysClock::DateTime> clock;
+    const auto damaged = [&](std::string what) {
+        s.ending = Ending::Damaged;
+        s.problem = std::move(what);
+        s.wholeBytes = 0;
+        return s;
+    };
+    const auto cut = [&](std::string what) {
+        if (number == 0)
+            return damaged("cut short inside its header");
+        s.ending = Ending::CutShort;
+        s.problem = std::move(what);
+        return s;
+    };
+    for (;;) {
+        const std::size_t blockStart = at;
+        s.wholeBytes = at;
+        const std::size_t left = bytes.size() - at;
+        if (left == 0) {
+            if (number == 0)
+                return damaged("cut short before its header");
+            return cut(Where(number + 1, blockStart) + "the recording stops before its end record");
+        }
+        if (left < BLOCK_HEAD_BYTES)
+            return cut(BlockWhere(blockStart, number + 1) + "the recording stops inside this block's head");
+        In head(bytes.substr(at, BLOCK_HEAD_BYTES));
+        const std::uint32_t length = head.U32();
+        const std::uint32_t check = head.U32();
+        if (length == 0 || length > MAX_BLOCK_BYTES)
+            return damaged(BlockWhere(blockStart, number + 1) + "its length " + std::to_string(length) +
+                           " is " + (length == 0 ? "none" : "beyond the limit of " + std::to_string(MAX_BLOCK_BYTES)));
+        if (left - BLOCK_HEAD_BYTES < length)
+            return cut(BlockWhere(blockStart, number + 1) + "the recording stops inside this block");
+        const std::string_view records = bytes.substr(at + BLOCK_HEAD_BYTES, length);
+        if (BlockCheck(records) != check)
+            return damaged(BlockWhere(blockStart, number + 1) + "damaged (its check does not match its bytes)");
+        at += BLOCK_HEAD_BYTES + length;
+
+        In in(records);
+        while (in.Left() > 0) {
+            const std::uint64_t offset = at - in.Left();
+            const std::uint64_t before = observation;
+            Decoded d = DecodeRecord(in, observation, clock);
+            const std::string where = Where(number + 1, offset);
+            number += d.second ? 2 : 1;
+            if (!d.problem.empty())
+                return damaged(where + d.problem);
+            if (number == 1) {
+                if (!d.header)
+                    return damaged(where + "the header record is missing");
+                s.header = std::move(*d.header);
+                continue;
+            }
+            if (d.header)
+                return damaged(where + "a second header record");
+            if (observation < before)
+                return damaged(where + "its observation number runs past the largest");
+            for (std::optional<Record>* r : {&d.first, &d.second}) {
+                if (!*r)
+                    continue;
+                if (auto* e = std::get_if<End>(&**r)) {
+                    if (in.Left() != 0 || at != bytes.size())
+                        return damaged(where + "records or bytes follow the end record");
+                    s.end = *e;
+                    s.ending = Ending::Complete;
+                    s.problem.clear();
+                    s.wholeBytes = at;
+                    return s;
+                }
+                if (const auto o = ObservationOf(**r))
+                    s.lastObservation = *o;
+                if (auto* e = std::get_if<EndOfInput>(&**r)) {
+                    if (s.endOfInput)
+                        return damaged(where + "a second end of input");
+                    s.endOfInput = e->observation;
+                }
+                if (auto* c = std::get_if<Charset>(&**r))
+                    s.utf8 = c->utf8;
+                if (auto* t = std::get_if<TerminalInput>(&**r))
+                    s.terminalInput = t->terminal;
+            }
+        }
+    }
 }
 
 Parsed Parse(std::string_view bytes)
 {
     Parsed p;
-    if (bytes.size() < MAGIC.size() || bytes.substr(0, MAGIC.size()) != MAGIC) {
-        p.problem = "not a session recording (its first bytes differ)";
+    const Scanned s = Scan(bytes);
+    p.header = s.header;
+    p.ending = s.ending;
+    p.problem = s.problem;
+    p.end = s.end;
+    if (s.ending == Ending::Damaged)
         return p;
-    }
-    if (bytes.size() < PREAMBLE_BYTES) {
-        p.problem = "cut short before its format version";
-        return p;
-    }
-    In version(bytes.substr(MAGIC.size(), 2));
-    if (const std::uint16_t v = version.U16(); v != FORMAT_VERSION) {
-        p.problem = "format version " + std::to_string(v) + ", this kit reads version " +
-                    std::to_string(FORMAT_VERSION);
-        return p;
-    }
-
-    std::size_t at = PREAMBLE_BYTES;
-    std::optional<std::uint64_t> lastObservation;
-    bool endOfInputSeen = false;
-    for (std::size_t number = 1;; ++number) {
-        const std::size_t frameStart = at;
-        const std::size_t left = bytes.size() - at;
-        if (left == 0) {
-            p.ending = number == 1 ? Ending::Damaged : Ending::CutShort;
-            p.problem = Where(number, frameStart) + "the recording stops before its end record";
-            if (number == 1)
-                p.problem = "cut short before its header";
-            return p;
-        }
-        const auto cutInside = [&] {
-            p.ending = number == 1 ? Ending::Damaged : Ending::CutShort;
-            p.problem = Where(number, frameStart) + "the recording stops inside this record";
-            if (number == 1)
-                p.problem = "cut short inside its header";
-        };
-        if (left < FRAME_HEAD_BYTES) {
-            cutInside();
-            return p;
-        }
-        const char kind = bytes[at];
-        const std::uint32_t length = LittleU32(bytes.substr(at + 1, 4));
-        if (length > MAX_RECORD_BYTES) {
-            p.ending = Ending::Damaged;
-            p.problem = Where(number, frameStart) + "length " + std::to_string(length) +
-                        " is beyond the limit of " + std::to_string(MAX_RECORD_BYTES);
-            return p;
-        }
-        if (left < FRAME_HEAD_BYTES + length + FRAME_CHECK_BYTES) {
-            cutInside();
-            return p;
-        }
-        const std::string_view framed = bytes.substr(at, FRAME_HEAD_BYTES + length);
-        const std::string_view payload = framed.substr(FRAME_HEAD_BYTES);
-        at += framed.size() + FRAME_CHECK_BYTES;
-        const auto damaged = [&](std::string_view what) {
-            p.ending = Ending::Damaged;
-            p.problem = Where(number, frameStart) + std::string(what);
-            p.records.clear();
-            return p;
-        };
-        if (LittleU32(bytes.substr(at - FRAME_CHECK_BYTES, 4)) != Check(framed))
-            return damaged("damaged (its check does not match its bytes)");
-
-        if (number == 1) {
-            if (kind != KIND_HEADER)
-                return damaged("the header record is missing");
-            std::optional<Header> header = DecodeHeader(payload);
-            if (!header)
-                return damaged("the header's fields do not fit");
-            p.header = std::move(*header);
-            continue;
-        }
-        if (kind == KIND_HEADER)
-            return damaged("a second header record");
-        std::variant<Record, std::string> decoded = DecodePayload(kind, payload);
-        if (auto* what = std::get_if<std::string>(&decoded))
-            return damaged(*what);
-        Record& record = std::get<Record>(decoded);
-        if (std::holds_alternative<End>(record)) {
-            if (at != bytes.size())
-                return damaged("bytes follow the end record");
-            p.ending = Ending::Complete;
-            p.problem.clear();
-            return p;
-        }
-        std::optional<std::uint64_t> observation;
-        if (const auto* k = std::get_if<Key>(&record))
-            observation = k->observation;
-        if (const auto* o = std::get_if<Observed>(&record))
-            observation = o->observation;
-        if (const auto* w = std::get_if<Window>(&record))
-            observation = w->observation;
-        if (const auto* e = std::get_if<EndOfInput>(&record)) {
-            if (endOfInputSeen)
-                return damaged("a second end of input");
-            endOfInputSeen = true;
-            observation = e->observation;
-        }
-        if (observation) {
-            if (lastObservation && *observation < *lastObservation)
-                return damaged("its observation number goes back");
-            lastObservation = observation;
-        }
-        p.records.push_back(std::move(record));
-    }
+    Cursor cursor(bytes.substr(0, s.wholeBytes));
+    while (std::optional<Record> r = cursor.Next())
+        if (!std::holds_alternative<End>(*r))
+            p.records.push_back(std::move(*r));
+    return p;
 }
 
 } // namespace Recording

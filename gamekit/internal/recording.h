@@ -6,6 +6,7 @@
 #include "gamekit/sysclock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,16 +14,21 @@
 
 namespace Recording {
 
+// The start of FileDigest (64-bit FNV-1a).
+constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;
+
 constexpr std::string_view MAGIC{"GKREC\r\n\x1a", 8};
-constexpr std::uint16_t FORMAT_VERSION = 3;
+constexpr std::uint16_t FORMAT_VERSION = 4;
 // Bounds that no real session comes near; a larger field is damage, not data.
-constexpr std::uint32_t MAX_RECORD_BYTES = 1u << 20;
+constexpr std::uint32_t MAX_BLOCK_BYTES = 20u << 20; // A header of MAX_ARGUMENTS whole texts fits.
 constexpr std::uint32_t MAX_TEXT_BYTES = 4096;
 constexpr std::uint32_t MAX_ARGUMENTS = 4096;
+// A block is closed once its records reach this size; the open one is written again at each wait.
+constexpr std::uint32_t BLOCK_BYTES = 4096;
 
 struct Header {
     std::string kitVersion;
-    std::string game; // The program's file name.
+    std::string game; // The identity the program was built with.
     std::vector<std::string> arguments;
     friend bool operator==(const Header&, const Header&) = default;
 };
@@ -92,47 +98,125 @@ struct TerminalInput {
     bool terminal = false;
     friend bool operator==(const TerminalInput&, const TerminalInput&) = default;
 };
+// Where the program had come and what it had shown: its pauses so far (delays, sounds and key reads,
+// counted alike in a recording and its replay), the bytes of console text it wrote and their
+// FileDigest, and PictureDigest of its picture (0 while it has none).
+struct Digests {
+    std::uint64_t pause = 0;
+    std::uint64_t consoleBytes = 0;
+    std::uint64_t consoleDigest = FILE_DIGEST_START;
+    std::uint64_t pictureDigest = 0;
+    friend bool operator==(const Digests&, const Digests&) = default;
+};
+// Written at a pause now and then, so that a replay that comes out otherwise says where.
+struct Checkpoint {
+    Digests at;
+    friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
+};
 // Written when the program ended by itself; a recording without it was cut short.
 struct End {
+    Digests at;
     friend bool operator==(const End&, const End&) = default;
 };
 
-using Record =
-    std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset, TerminalInput, End>;
+using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset,
+                            TerminalInput, Checkpoint, End>;
 
-// 64-bit FNV-1a, continued from digest (start with FILE_DIGEST_START).
-constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;
+// 64-bit FNV-1a, continued from digest.
 std::uint64_t FileDigest(std::string_view bytes, std::uint64_t digest = FILE_DIGEST_START);
+// A digest of a picture's rows (width 32-bit pixels each, rows stride pixels apart), fast enough to
+// take now and then while a game runs; 0 for no picture.
+std::uint64_t PictureDigest(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                            std::int32_t stride);
 
-// Appends the encoded pieces to a byte string that the caller writes out when it likes.
+// What to write where: the blocks closed since the last Take and the open block as it stands, which
+// the next Take writes again, longer, at the same place; so a file always ends on a whole block.
+struct Piece {
+    std::uint64_t offset = 0;
+    std::string bytes;
+};
+// Puts a piece into a file's bytes (for tests and tools that keep the file in memory).
+void Apply(std::string& file, const Piece& piece);
+
 class Writer {
 public:
     // The magic, the format version and the header record; call once, first.
     void Begin(const Header& header);
     void Add(const Record& record);
-    // The bytes encoded since the last Take.
-    std::string Take();
+    // Nothing when no record came since the last Take.
+    Piece Take();
+    // The bytes the next Take would give.
+    std::size_t Pending() const;
 
 private:
-    void Frame(char kind, std::string_view payload);
-    std::string pending_;
+    void Put(const std::string& record);
+    void PutHeldObserved();
+    std::string Framed(const std::string& payload) const;
+
+    std::string closed_;           // Closed blocks not taken yet, framed.
+    std::uint64_t closedAt_ = 0;   // Where closed_ (or else the open block) goes in the file.
+    std::string open_;             // The open block's records.
+    bool changed_ = false;         // Records came since the last Take.
+    std::uint64_t observation_ = 0;
+    std::optional<std::uint64_t> heldObserved_; // Waits for a clock reading to share its byte.
+    std::optional<SysClock::DateTime> clock_;
 };
+
+// The whole recording of an encoded session, for tests and tools.
+std::string Encode(const Header& header, const std::vector<Record>& records);
 
 enum class Ending {
     Complete, // The End record closes it.
-    CutShort, // The bytes stop before an End record; every record before the cut is whole.
+    CutShort, // The bytes stop before an End record; every whole block before the cut counts.
     Damaged,  // A problem that is no cut: the records are not to be trusted.
+};
+
+// What a whole recording holds, checked from end to end, without keeping its records.
+struct Scanned {
+    Header header;
+    Ending ending = Ending::Damaged;
+    // For CutShort and Damaged: what and where, as one line ("record 12 at byte 345: ...").
+    std::string problem;
+    std::size_t wholeBytes = 0; // The bytes of its whole blocks; a Cursor reads no further.
+    std::optional<End> end;
+    std::uint64_t lastObservation = 0; // The last observation it knows of.
+    std::optional<std::uint64_t> endOfInput;
+    std::optional<bool> utf8;
+    std::optional<bool> terminalInput;
+};
+Scanned Scan(std::string_view bytes);
+
+// Walks the records of a scanned recording's whole blocks in their order, after the header.
+class Cursor {
+public:
+    // bytes: the recording, cut to Scanned::wholeBytes.
+    explicit Cursor(std::string_view bytes);
+    // The next record; nothing past the last.
+    std::optional<Record> Next();
+    // The record Next gave last: its number (the header is 1) and the byte where it starts.
+    std::uint64_t Number() const { return number_; }
+    std::uint64_t Offset() const { return offset_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    std::size_t blockEnd_ = 0;
+    std::uint64_t number_ = 0;
+    std::uint64_t offset_ = 0;
+    std::uint64_t observation_ = 0;
+    std::optional<SysClock::DateTime> clock_;
+    std::optional<Record> queued_; // The clock reading that shared its byte with an observation.
 };
 
 struct Parsed {
     Header header;
     std::vector<Record> records; // The End record is not kept.
+    std::optional<End> end;
     Ending ending = Ending::Damaged;
-    // For CutShort and Damaged: what and where, as one line ("record 12 at byte 345: ...").
     std::string problem;
 };
 
-// Reads a whole recording. Never allocates more than the input's size justifies.
+// Reads a whole recording with its records (tests, tools, fuzzing).
 Parsed Parse(std::string_view bytes);
 
 } // namespace Recording

@@ -1,34 +1,90 @@
-// Sections: State, Recording, Replay, Module start, Hooks.
+// Sections: State, Lines, Recording, Replay, Module start, Hooks.
 #include "gamekit/internal/session.h"
 
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/commandline.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/graph_digest.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/internal/visible.h"
 #include "gamekit/platform/platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
 
+// The identity a game program is built with (gamekit_program in CMake); other programs of the kit
+// (tests, tools) go by their file name.
+extern "C" [[gnu::weak]] const char* gamekit_program_identity()
+{
+    return nullptr;
+}
+
 namespace Session {
 namespace {
 
-// A recording larger than this is no session the kit made.
+// A replay reads no more than this: no session the kit makes comes near it (about 0.15 MB a minute
+// of play).
 constexpr std::uint64_t MAX_RECORDING_BYTES = 1ull << 30;
 // Written out once this much is pending even without a wait, so memory stays small.
 constexpr std::size_t FLUSH_PENDING_BYTES = 64 * 1024;
 constexpr std::size_t DIGEST_CHUNK_BYTES = 64 * 1024;
+// A recording notes the program's console text and picture at the first pause after this much play.
+constexpr auto CHECKPOINT_EVERY = std::chrono::seconds(5);
+
+// The records of one kind, given out in their order by a cursor of their own over the recording's
+// bytes, so that a replay holds the file and no copy of its records.
+template <typename T> class KindCursor {
+public:
+    void Start(std::string_view bytes) { cursor_.emplace(bytes); }
+    const T* Peek()
+    {
+        while (!ahead_ && cursor_) {
+            std::optional<Recording::Record> r = cursor_->Next();
+            if (!r) {
+                cursor_.reset();
+                break;
+            }
+            if (T* wanted = std::get_if<T>(&*r)) {
+                ahead_ = std::move(*wanted);
+                number_ = cursor_->Number();
+                offset_ = cursor_->Offset();
+            }
+        }
+        return ahead_ ? &*ahead_ : nullptr;
+    }
+    T Take()
+    {
+        Peek();
+        T taken = std::move(*ahead_);
+        ahead_.reset();
+        return taken;
+    }
+    // Where the record Peek gave lies: "record N at byte B".
+    std::string Where() const
+    {
+        return "record " + std::to_string(number_) + " at byte " + std::to_string(offset_);
+    }
+
+private:
+    std::optional<Recording::Cursor> cursor_;
+    std::optional<T> ahead_;
+    std::uint64_t number_ = 0;
+    std::uint64_t offset_ = 0;
+};
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State
@@ -37,32 +93,32 @@ struct State {
     Mode mode = Mode::Live; // Set before main, read-only afterwards.
     std::string path;       // Set before main: the recording's file name.
 
+    // Both modes, game thread.
+    std::uint64_t pauses = 0;
+    std::uint64_t consoleBytes = 0;
+    std::uint64_t consoleDigest = Recording::FILE_DIGEST_START;
+
     std::mutex writeLock;              // Guards the recording side below.
     int fd = -1;                       // The recording being written; -1 once closed or after a failure.
     Recording::Writer writer;          // Guarded by writeLock.
-    std::string pending;               // Guarded by writeLock: encoded, not yet written.
     std::uint64_t observed = 0;        // Guarded by writeLock: the game thread's last observation.
     std::uint64_t observedWritten = 0; // Guarded by writeLock: the last one written as Observed.
+    std::chrono::steady_clock::time_point lastCheckpoint; // Game thread.
 
-    // Replay, game thread. Each kind is given out in order by its own cursor.
-    Recording::Parsed parsed;
-    std::vector<Recording::Key> keys;
-    std::size_t nextKey = 0;
-    std::optional<std::uint64_t> endOfInputAt;
-    std::vector<SysClock::DateTime> clocks;
-    std::size_t nextClock = 0;
-    std::vector<bool> sounds;
-    std::size_t nextSound = 0;
-    std::vector<Recording::Window> windowEvents;
-    std::size_t nextWindowEvent = 0;
-    std::vector<Recording::File> files;
-    std::size_t nextFile = 0;
-    std::vector<Recording::Exists> exists;
-    std::size_t nextExists = 0;
-    std::optional<bool> utf8;
-    std::optional<bool> inputIsTerminal;
-    std::uint64_t lastObservation = 0; // The last observation the recording knows of.
-    bool recordedPace = false;         // Set before main: waits take their time.
+    // Replay, game thread.
+    std::string bytes; // The recording's whole blocks.
+    Recording::Scanned scanned;
+    KindCursor<Recording::Key> keys;
+    std::vector<Recording::Key> keysGiven;
+    KindCursor<Recording::Window> windowEvents;
+    std::vector<Recording::Window> windowEventsGiven;
+    KindCursor<Recording::Clock> clocks;
+    KindCursor<Recording::Sound> sounds;
+    KindCursor<Recording::File> files;
+    KindCursor<Recording::Exists> exists;
+    KindCursor<Recording::Checkpoint> checkpoints;
+    bool recordedPace = false; // Set before main: waits take their time.
+    bool replayEnded = false;  // A line has said how the replay ends.
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -72,11 +128,35 @@ std::string BaseName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-[[noreturn]] void Refuse(std::string_view variable, std::string_view what)
+// The game this program is: its built-in identity, else its file name.
+std::string ThisGame(const std::vector<std::string>& words)
+{
+    if (const char* identity = gamekit_program_identity())
+        return identity;
+    return words.empty() ? std::string() : BaseName(words.front());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Lines
+
+// Outside text (a path, a recorded name) as the terminal may show it.
+std::string Shown(std::string_view text)
+{
+    return Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                        std::getenv("LANG")));
+}
+
+std::string Line(std::string_view variable, std::string_view what)
 {
     std::string line(variable);
-    line.append(": ").append(g.path).append(": ").append(what);
-    Kit::EndProgram(line, 1);
+    line.append(": ").append(Shown(g.path)).append(": ").append(what);
+    return line;
+}
+
+[[noreturn]] void Refuse(std::string_view variable, std::string_view what)
+{
+    g.replayEnded = true;
+    Kit::EndProgram(Line(variable, what), 1);
 }
 
 [[noreturn]] void ReplayFails(std::string_view what)
@@ -84,18 +164,31 @@ std::string BaseName(std::string_view path)
     Refuse("GAMEKIT_REPLAY", what);
 }
 
-// The recording stops here and replay can go no further.
+// Not the game's to hear of: the recording stops, the game goes on.
+void RecordingLine(std::string_view what)
+{
+    const std::string line = Line("GAMEKIT_RECORD", what) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The recording stops before its end: why, the reader cannot know.
+std::string CutLine()
+{
+    return g.scanned.problem +
+           ": its session was ended there by a signal, a kill or a crash, or its recording stopped there "
+           "(a full disk, a file-size limit); replayed as far as it was recorded";
+}
+
 [[noreturn]] void CutShort()
 {
-    ReplayFails(g.parsed.problem +
-                ": the recorded session was ended there by a signal, a kill or a crash; replayed as far as "
-                "it was recorded");
+    ReplayFails(CutLine());
 }
 
 // The program asks for more of a kind than the recording holds.
 [[noreturn]] void RunsOut(std::string_view what)
 {
-    if (g.parsed.ending == Recording::Ending::CutShort)
+    if (g.scanned.ending == Recording::Ending::CutShort)
         CutShort();
     ReplayFails(std::string("the program ") + std::string(what) + " than the recording did");
 }
@@ -119,29 +212,34 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DigestOf(int fd)
     }
 }
 
+Recording::Digests DigestsNow()
+{
+    return Recording::Digests{g.pauses, g.consoleBytes, g.consoleDigest, Graph::PictureDigest()};
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Section: Recording
 
 // Under writeLock. A failed write stops the recording with one line; the game goes on.
 void WritePending()
 {
-    std::string_view rest(g.pending);
+    const Recording::Piece piece = g.writer.Take();
+    std::string_view rest(piece.bytes);
+    std::uint64_t at = piece.offset;
     while (!rest.empty() && g.fd >= 0) {
-        const ssize_t put = ::write(g.fd, rest.data(), rest.size());
+        const ssize_t put = ::pwrite(g.fd, rest.data(), rest.size(), static_cast<off_t>(at));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
             const std::string reason = put < 0 ? std::strerror(errno) : "nothing written";
-            std::fprintf(stderr, "GAMEKIT_RECORD: %s: cannot write the recording: %s; recording stops\n",
-                         g.path.c_str(), reason.c_str());
-            std::fflush(stderr);
+            RecordingLine("cannot write the recording: " + reason + "; recording stops");
             ::close(g.fd);
             g.fd = -1;
         } else {
             rest.remove_prefix(static_cast<std::size_t>(put));
+            at += static_cast<std::uint64_t>(put);
         }
     }
-    g.pending.clear();
 }
 
 // Under writeLock. How far the observations came goes before anything that is not itself an
@@ -165,43 +263,80 @@ void Append(const Recording::Record& record, std::optional<std::uint64_t> observ
     else
         MarkObserved();
     g.writer.Add(record);
-    g.pending += g.writer.Take();
-    if (g.pending.size() >= FLUSH_PENDING_BYTES)
+    if (g.writer.Pending() >= FLUSH_PENDING_BYTES)
         WritePending();
 }
 
 // The program ends by itself: the end record says the recording is whole.
 void FinishRecording()
 {
+    const Recording::End end{DigestsNow()};
     std::lock_guard hold(g.writeLock);
     if (g.fd < 0)
         return;
-    g.writer.Add(Recording::End{});
-    g.pending += g.writer.Take();
+    g.writer.Add(end);
     WritePending();
     if (g.fd >= 0)
         ::close(g.fd);
     g.fd = -1;
 }
 
-void StartRecording(const std::vector<std::string>& words)
+// Opens the recording's target without waiting on it and without destroying anything that is no
+// recording; -1 after one line that says why not.
+int OpenTarget()
 {
+    int fd = -1;
     do {
-        g.fd = ::open(g.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (g.fd < 0 && errno == EINTR);
+        fd = ::open(g.path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    const auto refuse = [&](std::string_view why) {
+        RecordingLine(std::string(why) + "; playing on without recording");
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    };
+    if (fd < 0)
+        return refuse(std::string("cannot create the recording: ") + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return refuse("not a regular file, left as it is");
+    // A second program recording into the same file would interleave two sessions into neither.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(errno == EWOULDBLOCK ? "another program is recording into it"
+                                           : std::string("cannot lock it: ") + std::strerror(errno));
+    if (info.st_size > 0) {
+        std::array<char, Recording::MAGIC.size()> first{};
+        const ssize_t got = ::pread(fd, first.data(), first.size(), 0);
+        if (got != static_cast<ssize_t>(first.size()) ||
+            std::string_view(first.data(), first.size()) != Recording::MAGIC)
+            return refuse("an existing file that is no recording, left as it is");
+    }
+    if (::ftruncate(fd, 0) != 0)
+        return refuse(std::string("cannot empty the earlier recording: ") + std::strerror(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// False when the game plays on unrecorded.
+bool StartRecording(const std::vector<std::string>& words)
+{
+    g.fd = OpenTarget();
     if (g.fd < 0)
-        Refuse("GAMEKIT_RECORD", std::string("cannot create the recording: ") + std::strerror(errno));
+        return false;
+    // A write past the file-size limit fails and stops the recording instead of ending the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     Recording::Header header;
     header.kitVersion = KIT_VERSION;
-    header.game = words.empty() ? std::string() : BaseName(words.front());
+    header.game = ThisGame(words);
     header.arguments.assign(words.begin() + (words.empty() ? 0 : 1), words.end());
     g.writer.Begin(header);
     g.writer.Add(Recording::Charset{
         Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))});
     g.writer.Add(Recording::TerminalInput{Platform::InputIsTerminal()});
-    g.pending = g.writer.Take();
     WritePending();
+    g.lastCheckpoint = std::chrono::steady_clock::now();
     std::atexit(FinishRecording);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -211,7 +346,7 @@ std::string ReadWhole()
 {
     int fd = -1;
     do {
-        fd = ::open(g.path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(g.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         ReplayFails(std::string("cannot open the recording: ") + std::strerror(errno));
@@ -222,65 +357,107 @@ std::string ReadWhole()
     }
     if (static_cast<std::uint64_t>(info.st_size) > MAX_RECORDING_BYTES) {
         ::close(fd);
-        ReplayFails("larger than any recording (" + std::to_string(info.st_size) + " bytes)");
+        ReplayFails("larger than the " + std::to_string(MAX_RECORDING_BYTES >> 30) + " GiB a replay reads (" +
+                    std::to_string(info.st_size) + " bytes)");
     }
-    std::string bytes;
-    std::array<char, DIGEST_CHUNK_BYTES> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    // As large as the file was when it was opened: one still being written is read as it stood.
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || bytes.size() + static_cast<std::size_t>(got) > MAX_RECORDING_BYTES)
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            ReplayFails(std::string("cannot read the recording: ") + std::strerror(error));
+        }
+        if (got == 0)
             break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    bytes.resize(have);
     return bytes;
+}
+
+// At the program's end: a replay whose recording was cut, or whose program came out otherwise than
+// the recorded one, says so and ends with status 1 whatever status the program chose.
+void FinishReplay()
+{
+    if (g.replayEnded)
+        return;
+    std::string problem;
+    if (g.scanned.ending == Recording::Ending::CutShort) {
+        problem = CutLine();
+    } else if (const Recording::Checkpoint* next = g.checkpoints.Peek()) {
+        problem = g.checkpoints.Where() + ": the program ended before the recorded one had come to its pause " +
+                  std::to_string(next->at.pause) + "; the replay came out otherwise";
+    } else if (g.scanned.end) {
+        const Recording::Digests now = DigestsNow();
+        const Recording::Digests& then = g.scanned.end->at;
+        if (now.pause != then.pause)
+            problem = "at the end: the program paused " + std::to_string(now.pause) +
+                      " times, the recorded one " + std::to_string(then.pause) + "; the replay came out otherwise";
+        else if (now.consoleBytes != then.consoleBytes || now.consoleDigest != then.consoleDigest)
+            problem = "at the end: the console text differs from the recorded session's; the replay came out "
+                      "otherwise";
+        else if (now.pictureDigest != then.pictureDigest)
+            problem = "at the end: the picture differs from the recorded session's; the replay came out otherwise";
+    }
+    if (problem.empty())
+        return;
+    g.replayEnded = true;
+    Platform::FlushOutput();
+    std::fflush(stdout);
+    const std::string line = Line("GAMEKIT_REPLAY", problem) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    // The handlers that ran before this one have put the terminal back and closed the window.
+    std::_Exit(1);
+}
+
+// Compares the program at this pause with the recorded checkpoint that was taken here, if any.
+void VerifyCheckpoint()
+{
+    const Recording::Checkpoint* next = g.checkpoints.Peek();
+    if (next == nullptr || next->at.pause > g.pauses)
+        return;
+    const std::string where = g.checkpoints.Where() + ": at pause " + std::to_string(next->at.pause) + ": ";
+    const Recording::Checkpoint recorded = g.checkpoints.Take();
+    if (recorded.at.pause < g.pauses)
+        ReplayFails(where + "the replay passed it without pausing there; the replay came out otherwise");
+    if (recorded.at.consoleBytes != g.consoleBytes || recorded.at.consoleDigest != g.consoleDigest)
+        ReplayFails(where + "the console text differs from the recorded session's (" +
+                    std::to_string(g.consoleBytes) + " bytes, recorded " +
+                    std::to_string(recorded.at.consoleBytes) + "); the replay came out otherwise");
+    if (recorded.at.pictureDigest != Graph::PictureDigest())
+        ReplayFails(where + "the picture differs from the recorded session's; the replay came out otherwise");
 }
 
 void StartReplay(const std::vector<std::string>& words)
 {
-    g.parsed = Recording::Parse(ReadWhole());
-    if (g.parsed.ending == Recording::Ending::Damaged)
-        ReplayFails(g.parsed.problem);
-    const Recording::Header& header = g.parsed.header;
+    g.bytes = ReadWhole();
+    g.scanned = Recording::Scan(g.bytes);
+    if (g.scanned.ending == Recording::Ending::Damaged)
+        ReplayFails(g.scanned.problem);
+    const Recording::Header& header = g.scanned.header;
     if (header.kitVersion != KIT_VERSION)
-        ReplayFails("made by kit version " + header.kitVersion + ", this is version " +
+        ReplayFails("made by kit version " + Shown(header.kitVersion) + ", this is version " +
                     std::string(KIT_VERSION));
-    const std::string game = words.empty() ? std::string() : BaseName(words.front());
+    const std::string game = ThisGame(words);
     if (header.game != game)
-        ReplayFails("a recording of " + header.game + ", not of " + game);
-    for (Recording::Record& record : g.parsed.records) {
-        std::visit(
-            [](auto& r) {
-                using T = std::decay_t<decltype(r)>;
-                if constexpr (std::is_same_v<T, Recording::Key>) {
-                    g.keys.push_back(r);
-                    g.lastObservation = r.observation;
-                } else if constexpr (std::is_same_v<T, Recording::EndOfInput>) {
-                    g.endOfInputAt = r.observation;
-                    g.lastObservation = r.observation;
-                } else if constexpr (std::is_same_v<T, Recording::Observed>) {
-                    g.lastObservation = r.observation;
-                } else if constexpr (std::is_same_v<T, Recording::Window>) {
-                    g.windowEvents.push_back(r);
-                    g.lastObservation = r.observation;
-                } else if constexpr (std::is_same_v<T, Recording::Clock>)
-                    g.clocks.push_back(r.time);
-                else if constexpr (std::is_same_v<T, Recording::Sound>)
-                    g.sounds.push_back(r.played);
-                else if constexpr (std::is_same_v<T, Recording::File>)
-                    g.files.push_back(std::move(r));
-                else if constexpr (std::is_same_v<T, Recording::Exists>)
-                    g.exists.push_back(std::move(r));
-                else if constexpr (std::is_same_v<T, Recording::Charset>)
-                    g.utf8 = r.utf8;
-                else if constexpr (std::is_same_v<T, Recording::TerminalInput>)
-                    g.inputIsTerminal = r.terminal;
-            },
-            record);
-    }
-    g.parsed.records.clear();
+        ReplayFails("a recording of " + Shown(header.game) + ", not of " + Shown(game));
+    g.bytes.resize(g.scanned.wholeBytes);
+    const std::string_view bytes(g.bytes);
+    g.keys.Start(bytes);
+    g.windowEvents.Start(bytes);
+    g.clocks.Start(bytes);
+    g.sounds.Start(bytes);
+    g.files.Start(bytes);
+    g.exists.Start(bytes);
+    g.checkpoints.Start(bytes);
+    std::atexit(FinishReplay);
 }
 
 // Anything but 1 or nothing is a mistake worth a line, not worth losing the replay over.
@@ -293,10 +470,10 @@ void ChooseReplaySpeed()
         g.recordedPace = true;
         return;
     }
-    std::fprintf(stderr,
-                 "GAMEKIT_REPLAY_SPEED: \"%s\" is no speed; it takes 1 (the recorded pace) or nothing (as "
-                 "fast as it can); replaying as fast as it can\n",
-                 speed);
+    const std::string line = "GAMEKIT_REPLAY_SPEED: \"" + Shown(speed) +
+                             "\" is no speed; it takes 1 (the recorded pace) or nothing (as fast as it can); "
+                             "replaying as fast as it can\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -318,7 +495,8 @@ GAMEKIT_SESSION_ORDER void StartWithTheProgram()
     const std::vector<std::string> words = CommandLine::Words();
     g.path = recording ? record : replay;
     if (recording) {
-        StartRecording(words);
+        if (!StartRecording(words))
+            return;
         g.mode = Mode::Record;
     } else {
         StartReplay(words);
@@ -356,7 +534,7 @@ void NoteObservation(std::uint64_t observation)
 
 bool PastTheRecording(std::uint64_t observation)
 {
-    return g.parsed.ending == Recording::Ending::CutShort && observation > g.lastObservation;
+    return g.scanned.ending == Recording::Ending::CutShort && observation > g.scanned.lastObservation;
 }
 
 void EndPastTheRecording()
@@ -366,10 +544,13 @@ void EndPastTheRecording()
 
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation)
 {
-    const std::size_t first = g.nextKey;
-    while (g.nextKey < g.keys.size() && g.keys[g.nextKey].observation <= observation)
-        ++g.nextKey;
-    return std::span<const Recording::Key>(g.keys).subspan(first, g.nextKey - first);
+    g.keysGiven.clear();
+    while (const Recording::Key* next = g.keys.Peek()) {
+        if (next->observation > observation)
+            break;
+        g.keysGiven.push_back(g.keys.Take());
+    }
+    return g.keysGiven;
 }
 
 void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
@@ -379,25 +560,26 @@ void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
 
 std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation)
 {
-    const std::size_t first = g.nextWindowEvent;
-    while (g.nextWindowEvent < g.windowEvents.size() &&
-           g.windowEvents[g.nextWindowEvent].observation <= observation)
-        ++g.nextWindowEvent;
-    return std::span<const Recording::Window>(g.windowEvents).subspan(first, g.nextWindowEvent - first);
+    g.windowEventsGiven.clear();
+    while (const Recording::Window* next = g.windowEvents.Peek()) {
+        if (next->observation > observation)
+            break;
+        g.windowEventsGiven.push_back(g.windowEvents.Take());
+    }
+    return g.windowEventsGiven;
 }
 
 bool EndOfInputBy(std::uint64_t observation)
 {
-    return g.endOfInputAt && *g.endOfInputAt <= observation;
+    return g.scanned.endOfInput && *g.scanned.endOfInput <= observation;
 }
 
 void WaitWithoutKey(std::uint64_t observation)
 {
-    if (g.nextKey < g.keys.size())
+    if (const Recording::Key* next = g.keys.Peek())
         ReplayFails("the program waits for a key at observation " + std::to_string(observation) +
-                    ", but the recording's next key comes at observation " +
-                    std::to_string(g.keys[g.nextKey].observation));
-    if (g.parsed.ending == Recording::Ending::CutShort)
+                    ", but the recording's next key comes at observation " + std::to_string(next->observation));
+    if (g.scanned.ending == Recording::Ending::CutShort)
         CutShort();
 }
 
@@ -405,9 +587,9 @@ bool ReplayClock(SysClock::DateTime& t)
 {
     if (g.mode != Mode::Replay)
         return false;
-    if (g.nextClock >= g.clocks.size())
+    if (g.clocks.Peek() == nullptr)
         RunsOut("reads the clock more often");
-    t = g.clocks[g.nextClock++];
+    t = g.clocks.Take().time;
     return true;
 }
 
@@ -429,29 +611,52 @@ void FlushRecording()
     std::lock_guard hold(g.writeLock);
     if (g.fd >= 0) {
         MarkObserved();
-        g.pending += g.writer.Take();
-    }
-    if (!g.pending.empty())
         WritePending();
+    }
+}
+
+void Pause()
+{
+    if (g.mode == Mode::Live)
+        return;
+    ++g.pauses;
+    if (g.mode == Mode::Replay) {
+        VerifyCheckpoint();
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g.lastCheckpoint >= CHECKPOINT_EVERY) {
+        g.lastCheckpoint = now;
+        Append(Recording::Checkpoint{DigestsNow()});
+    }
+    FlushRecording();
+}
+
+void NoteOutput(std::string_view bytes)
+{
+    if (g.mode == Mode::Live)
+        return;
+    g.consoleBytes += bytes.size();
+    g.consoleDigest = Recording::FileDigest(bytes, g.consoleDigest);
 }
 
 const std::vector<std::string>* ReplayedArguments()
 {
-    return g.mode == Mode::Replay ? &g.parsed.header.arguments : nullptr;
+    return g.mode == Mode::Replay ? &g.scanned.header.arguments : nullptr;
 }
 
 std::optional<bool> ReplayedUtf8()
 {
     if (g.mode != Mode::Replay)
         return std::nullopt;
-    return g.utf8;
+    return g.scanned.utf8;
 }
 
 std::optional<bool> ReplayedInputIsTerminal()
 {
     if (g.mode != Mode::Replay)
         return std::nullopt;
-    return g.inputIsTerminal;
+    return g.scanned.terminalInput;
 }
 
 void FileOpened(std::string_view name, int fd)
@@ -464,12 +669,13 @@ void FileOpened(std::string_view name, int fd)
         Append(now);
         return;
     }
-    if (g.nextFile >= g.files.size())
-        RunsOut("opens more files (" + now.name + ")");
-    const Recording::File& recorded = g.files[g.nextFile++];
+    const std::string shown = Shown(now.name);
+    if (g.files.Peek() == nullptr)
+        RunsOut("opens more files (" + shown + ")");
+    const Recording::File recorded = g.files.Take();
     if (recorded.name != now.name)
-        ReplayFails("the program opens " + now.name + " where the recording opened " + recorded.name);
-    const std::string differs = now.name + " differs from the recorded file: ";
+        ReplayFails("the program opens " + shown + " where the recording opened " + Shown(recorded.name));
+    const std::string differs = shown + " differs from the recorded file: ";
     if (recorded.opened && !now.opened)
         ReplayFails(differs + "it cannot be opened now, the recorded session read its " +
                     std::to_string(recorded.size) + " bytes");
@@ -489,14 +695,15 @@ void FileExists(std::string_view name, bool exists)
     }
     if (g.mode != Mode::Replay)
         return;
-    if (g.nextExists >= g.exists.size())
-        RunsOut("asks after more files (" + std::string(name) + ")");
-    const Recording::Exists& recorded = g.exists[g.nextExists++];
+    const std::string shown = Shown(name);
+    if (g.exists.Peek() == nullptr)
+        RunsOut("asks after more files (" + shown + ")");
+    const Recording::Exists recorded = g.exists.Take();
     if (recorded.name != name)
-        ReplayFails("the program asks after " + std::string(name) + " where the recording asked after " +
-                    recorded.name);
+        ReplayFails("the program asks after " + shown + " where the recording asked after " +
+                    Shown(recorded.name));
     if (recorded.exists != exists)
-        ReplayFails(std::string(name) + " differs from the recorded file: " +
+        ReplayFails(shown + " differs from the recorded file: " +
                     (exists ? "it is there now, the recorded session found none"
                             : "it is missing now, the recorded session found it"));
 }
@@ -505,9 +712,9 @@ std::optional<bool> ReplayedSound()
 {
     if (g.mode != Mode::Replay)
         return std::nullopt;
-    if (g.nextSound >= g.sounds.size())
+    if (g.sounds.Peek() == nullptr)
         RunsOut("plays more sounds");
-    return g.sounds[g.nextSound++];
+    return g.sounds.Take().played;
 }
 
 void RecordSound(bool played)

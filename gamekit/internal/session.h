@@ -32,11 +32,13 @@ void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event);
 void RecordEndOfInput(std::uint64_t observation);
 // Recording: the game thread made that observation; the next wait writes how far it came.
 void NoteObservation(std::uint64_t observation);
-// Replay: the keys recorded up to that observation and not given out yet, in their order.
+// Replay: the keys recorded up to that observation and not given out yet, in their order (valid until
+// the next call).
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation);
 // Recording: a window event joined at that observation.
 void RecordWindow(std::uint64_t observation, Recording::WindowEvent event);
-// Replay: the window events recorded up to that observation and not given out yet, in their order.
+// Replay: the window events recorded up to that observation and not given out yet, in their order
+// (valid until the next call).
 std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation);
 // Replay: whether the recorded end of input has come by that observation.
 bool EndOfInputBy(std::uint64_t observation);
@@ -59,6 +61,13 @@ bool SkipWaits();
 // Writes out what is recorded so far and how far the observations came; called at every wait, so a
 // killed program leaves a file that replays up to its last wait.
 void FlushRecording();
+// The program pauses: a delay, a sound, or a key read (game thread, before it takes the console's
+// lock). Pauses are counted alike in a recording and its replay; a recording notes now and then what
+// the program had shown by then, and a replay that comes out otherwise ends there with a line that
+// says so. Recording: writes out what is recorded so far, as FlushRecording.
+void Pause();
+// Console text the program wrote (game thread), for those notes.
+void NoteOutput(std::string_view bytes);
 
 // Replay: the recorded arguments (the words after the program name); null otherwise.
 const std::vector<std::string>* ReplayedArguments();

@@ -187,12 +187,8 @@ std::string Reframed(const std::string& good, void (*change)(Recording::Header&)
 {
     Recording::Parsed p = Recording::Parse(good);
     change(p.header);
-    Recording::Writer w;
-    w.Begin(p.header);
-    for (const Recording::Record& r : p.records)
-        w.Add(r);
-    w.Add(Recording::End{});
-    return w.Take();
+    p.records.push_back(p.end.value_or(Recording::End{}));
+    return Recording::Encode(p.header, p.records);
 }
 
 std::string WithByte(std::string bytes, std::size_t at, char value)
@@ -202,28 +198,18 @@ std::string WithByte(std::string bytes, std::size_t at, char value)
 }
 
 // Where a payload byte of the middle record lies (a changed length would read as a cut instead).
-std::size_t MiddlePayloadByte(const std::string& good)
+// The length field of each block after the header's, where the blocks start at 10.
+std::vector<std::size_t> BlockLengths(const std::string& good)
 {
-    const auto lengthAt = [&](std::size_t at) {
+    std::vector<std::size_t> at;
+    for (std::size_t block = 10; block + 8 <= good.size();) {
+        at.push_back(block);
         std::uint32_t n = 0;
         for (int i = 0; i < 4; ++i)
-            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(good[at + 1 + i])) << (8 * i);
-        return n;
-    };
-    std::vector<std::size_t> payloads;
-    for (std::size_t at = 10; at + 5 <= good.size(); at += 5 + lengthAt(at) + 4) {
-        if (lengthAt(at) > 0)
-            payloads.push_back(at + 5);
+            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(good[block + i])) << (8 * i);
+        block += 8 + n;
     }
-    return payloads.at(payloads.size() / 2);
-}
-
-// Where the second record's length field lies.
-std::size_t SecondLength(const std::string& good)
-{
-    const std::size_t headerLength =
-        static_cast<unsigned char>(good[11]) | static_cast<unsigned char>(good[12]) << 8;
-    return 10 + 5 + headerLength + 4 + 1;
+    return at;
 }
 
 TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
@@ -233,8 +219,10 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
     EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
     const std::string good = ReadFile(recorded);
     ASSERT_GT(good.size(), 100u);
-    const std::size_t length = SecondLength(good);
-    const std::size_t middle = MiddlePayloadByte(good);
+    const std::vector<std::size_t> blocks = BlockLengths(good);
+    ASSERT_GE(blocks.size(), 2u);
+    const std::size_t length = blocks[1];
+    const std::size_t middle = length + 8 + 3;
 
     struct BadCase {
         const char* name;
@@ -244,7 +232,7 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
     };
     const BadCase cases[] = {
         {"damaged byte", WithByte(good, middle, static_cast<char>(good[middle] ^ 1)), "four",
-         "GAMEKIT_REPLAY: .*session.rec: record [0-9]+ at byte [0-9]+: damaged"},
+         "GAMEKIT_REPLAY: .*session.rec: the block at byte [0-9]+ \\(from record 2\\): damaged"},
         {"cut in its header", good.substr(0, 20), "four", "session.rec: cut short inside its header"},
         {"no recording", "hello", "four", "session.rec: not a session recording"},
         {"other game", Reframed(good, [](Recording::Header& h) { h.game = "blokaz3d"; }), "four",
@@ -252,7 +240,7 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
         {"other kit version", Reframed(good, [](Recording::Header& h) { h.kitVersion = "0.1"; }), "four",
          "made by kit version 0.1, this is version "},
         {"absurd length", WithByte(WithByte(good, length + 3, '\x7F'), length + 2, '\xFF'), "four",
-         "record 2 at byte [0-9]+: length [0-9]+ is beyond the limit"},
+         "the block at byte [0-9]+ \\(from record 2\\): its length [0-9]+ is beyond the limit"},
         {"same size, other bytes", good, "five", "data.txt differs from the recorded file: the same size"},
         {"other size", good, "fours", "data.txt differs from the recorded file: 5 bytes, recorded 4"},
         {"file gone", good, nullptr,
@@ -281,7 +269,8 @@ TEST_F(RecordReplay, ARecordingCutShortReplaysUpToTheCutAndSaysSo)
     EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
     const std::string good = ReadFile(recorded);
     const std::string log = ReadFile(folder / "recorded.log");
-    // Cut inside the last clock reading, as a killed program leaves it: no end record.
+    // Cut inside the block that holds the last clock reading, as a full disk leaves it: the whole
+    // blocks before it count.
     const Recording::Parsed whole = Recording::Parse(good);
     ASSERT_EQ(whole.ending, Recording::Ending::Complete);
     std::size_t lastClock = whole.records.size();
@@ -291,18 +280,19 @@ TEST_F(RecordReplay, ARecordingCutShortReplaysUpToTheCutAndSaysSo)
     ASSERT_LT(lastClock, whole.records.size());
     Recording::Writer w;
     w.Begin(whole.header);
+    std::string cut;
     for (std::size_t i = 0; i < lastClock; ++i)
         w.Add(whole.records[i]);
-    std::string cut = w.Take();
+    Recording::Apply(cut, w.Take());
     w.Add(whole.records[lastClock]);
-    cut += w.Take().substr(0, 10);
+    Recording::Apply(cut, w.Take());
+    cut.resize(cut.size() - 3);
     Replay(cut);
     EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
-                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops inside this record: the "
-                "recorded session was ended there by a signal, a kill or a crash; replayed as far as it was "
-                "recorded");
+                "session.rec: the block at byte [0-9]+ \\(from record [0-9]+\\): the recording stops inside "
+                "this block: its session was ended there by a signal, a kill or a crash, or its recording "
+                "stopped there \\(a full disk, a file-size limit\\); replayed as far as it was recorded");
     const std::string replayed = ReadFile(folder / "replayed.log");
-    EXPECT_NE(replayed.find("line hello\n"), std::string::npos) << replayed;
     EXPECT_LT(replayed.size(), log.size());
     EXPECT_EQ(log.substr(0, replayed.size()), replayed);
 }
@@ -333,9 +323,9 @@ TEST_F(RecordReplay, ASessionKilledInAPauseReplaysToThatPauseAndSaysWhatEndedIt)
     ASSERT_NE(log.find("poll 20\n"), std::string::npos) << log;
     Replay(ReadFile(recorded));
     EXPECT_EXIT(KilledWhileWaitingForAKey(folder / "replayed.log", 0), testing::ExitedWithCode(1),
-                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops before its end record: the "
-                "recorded session was ended there by a signal, a kill or a crash; replayed as far as it was "
-                "recorded");
+                "session.rec: record [0-9]+ at byte [0-9]+: the recording stops before its end record: its "
+                "session was ended there by a signal, a kill or a crash, or its recording stopped there \\(a "
+                "full disk, a file-size limit\\); replayed as far as it was recorded");
     EXPECT_EQ(ReadFile(folder / "replayed.log"), log);
 }
 
