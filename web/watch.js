@@ -10,25 +10,45 @@
 
   const MAGIC = [0x47, 0x4b, 0x52, 0x45, 0x43, 0x0d, 0x0a, 0x1a];
 
-  // The game a recording is of, from its header record; throws with the reason it is none.
+  const FORMAT_VERSION = 4;
+
+  // The game a recording is of, from its header record; throws with the reason it is none. The
+  // header's block is checked by the game's page, which reads the whole recording as the native
+  // game does.
   function gameOf(bytes) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     if (bytes.length < 10 || MAGIC.some((b, i) => bytes[i] !== b))
       throw new Error('it is not a recording of these games');
-    let at = 10;
+    const version = view.getUint16(8, true);
+    if (version !== FORMAT_VERSION)
+      throw new Error('it is of format version ' + version + ', these pages read version ' + FORMAT_VERSION);
+    if (bytes.length < 18)
+      throw new Error('it is cut short in its header');
+    let at = 18; // Magic, version, and the header block's length and check.
+    const end = Math.min(bytes.length, at + view.getUint32(10, true));
+    const number = () => {
+      let value = 0;
+      for (let shift = 0; shift < 28; shift += 7) {
+        if (at >= end)
+          throw new Error('it is cut short in its header');
+        const b = bytes[at++];
+        value += (b & 0x7f) * 2 ** shift;
+        if ((b & 0x80) === 0)
+          return value;
+      }
+      throw new Error('its header is damaged');
+    };
     const text = () => {
-      if (at + 4 > bytes.length)
-        throw new Error('it is cut short in its header');
-      const length = view.getUint32(at, true);
-      if (length > 4096 || at + 4 + length > bytes.length)
+      const length = number();
+      if (length > 4096 || at + length > end)
         throw new Error('its header is damaged');
-      const t = new TextDecoder().decode(bytes.subarray(at + 4, at + 4 + length));
-      at += 4 + length;
+      const t = new TextDecoder().decode(bytes.subarray(at, at + length));
+      at += length;
       return t;
     };
-    if (bytes[at] !== 0x48) // 'H': the header comes first.
+    if (at >= end || bytes[at] !== 0x48) // 'H': the header comes first.
       throw new Error('its header is missing');
-    at += 5; // Kind and payload length.
+    at += 1;
     text(); // The kit's version: the game's page checks it as the native game does.
     return text();
   }

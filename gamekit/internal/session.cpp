@@ -6,6 +6,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/graph_digest.h"
+#include "gamekit/internal/session_testing.h"
 #include "gamekit/internal/startorder.h"
 #include "gamekit/internal/visible.h"
 #include "gamekit/platform/platform.h"
@@ -43,7 +44,7 @@ constexpr std::uint64_t MAX_RECORDING_BYTES = 1ull << 30;
 constexpr std::size_t FLUSH_PENDING_BYTES = 64 * 1024;
 constexpr std::size_t DIGEST_CHUNK_BYTES = 64 * 1024;
 // A recording notes the program's console text and picture at the first pause after this much play.
-constexpr auto CHECKPOINT_EVERY = std::chrono::seconds(5);
+constexpr auto CHECKPOINT_EVERY = std::chrono::milliseconds(5000);
 
 // The records of one kind, given out in their order by a cursor of their own over the recording's
 // bytes, so that a replay holds the file and no copy of its records.
@@ -104,6 +105,7 @@ struct State {
     std::uint64_t observed = 0;        // Guarded by writeLock: the game thread's last observation.
     std::uint64_t observedWritten = 0; // Guarded by writeLock: the last one written as Observed.
     std::chrono::steady_clock::time_point lastCheckpoint; // Game thread.
+    std::chrono::milliseconds checkpointEvery = CHECKPOINT_EVERY;
 
     // Replay, game thread.
     std::string bytes; // The recording's whole blocks.
@@ -625,7 +627,7 @@ void Pause()
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now - g.lastCheckpoint >= CHECKPOINT_EVERY) {
+    if (now - g.lastCheckpoint >= g.checkpointEvery) {
         g.lastCheckpoint = now;
         Append(Recording::Checkpoint{DigestsNow()});
     }
@@ -724,3 +726,12 @@ void RecordSound(bool played)
 }
 
 } // namespace Session
+
+namespace SessionTesting {
+
+void SetCheckpointInterval(std::chrono::milliseconds interval)
+{
+    Session::g.checkpointEvery = interval;
+}
+
+} // namespace SessionTesting

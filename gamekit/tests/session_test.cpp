@@ -5,6 +5,7 @@
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/recording.h"
+#include "gamekit/internal/session_testing.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
 #include "gamekit/platform/null_control.h"
@@ -15,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -485,6 +493,169 @@ TEST_F(RecordReplay, RecordAndReplayTogetherAreRefused)
     Record();
     setenv("GAMEKIT_REPLAY", recorded.c_str(), 1);
     EXPECT_EXIT(IO::KeyPressed(), testing::ExitedWithCode(1), "only one of them can be set");
+}
+
+// A session whose course hangs on something no recording covers: the text it writes from a given
+// pause on, and the colour of a pixel.
+[[noreturn]] void UnrecordedChoice(const fs::path& logPath)
+{
+    const std::string choice = std::getenv("GAMEKIT_TEST_CHOICE");
+    Log log(logPath);
+    Graph::Init(0, 0, 16, 16);
+    for (int step = 1; step <= 10; ++step) {
+        log.Note(step == 6 && choice == "text" ? "step six, otherwise" : "step " + std::to_string(step));
+        Lib::Delay(1);
+    }
+    Graph::Plot(3, 4, choice == "picture" ? 2 : 1);
+    log.Note("done");
+    std::exit(0);
+}
+
+TEST_F(RecordReplay, AReplayThatComesOutOtherwiseSaysWhereInsteadOfEndingWell)
+{
+    struct OtherwiseCase {
+        const char* name;
+        bool checkpoints; // One at every pause, or none before the end.
+        const char* choice;
+        int status;
+        const char* line;
+    };
+    const OtherwiseCase cases[] = {
+        {"alike", false, "same", 0, ""},
+        {"alike, with checkpoints", true, "same", 0, ""},
+        {"other text, at the end", false, "text", 1,
+         "session.rec: at the end: the console text differs from the recorded session's; the replay came out "
+         "otherwise"},
+        {"other picture, at the end", false, "picture", 1,
+         "session.rec: at the end: the picture differs from the recorded session's"},
+        {"other text, at its checkpoint", true, "text", 1,
+         "session.rec: record [0-9]+ at byte [0-9]+: at pause 6: the console text differs from the recorded "
+         "session's \\([0-9]+ bytes, recorded [0-9]+\\); the replay came out otherwise"},
+    };
+    for (const OtherwiseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionTesting::SetCheckpointInterval(c.checkpoints ? std::chrono::milliseconds(0)
+                                                            : std::chrono::hours(1));
+        setenv("GAMEKIT_TEST_CHOICE", "same", 1);
+        Record();
+        EXPECT_EXIT(UnrecordedChoice(folder / "recorded.log"), testing::ExitedWithCode(0), "");
+        setenv("GAMEKIT_TEST_CHOICE", c.choice, 1);
+        Replay(ReadFile(recorded));
+        EXPECT_EXIT(UnrecordedChoice(folder / "replayed.log"), testing::ExitedWithCode(c.status), c.line);
+        fs::remove(folder / "recorded.log");
+        fs::remove(folder / "replayed.log");
+    }
+    unsetenv("GAMEKIT_TEST_CHOICE");
+}
+
+[[noreturn]] void ShortSession(const fs::path& logPath)
+{
+    Log log(logPath);
+    log.Note(ClockText());
+    Lib::Delay(1);
+    log.Note("played on");
+    std::exit(0);
+}
+
+// What stands where the recording is to go is never destroyed, nor waited on: the game plays on.
+TEST_F(RecordReplay, ARecordingTargetThatIsNoRecordingIsLeftAsItIs)
+{
+    const std::string precious = "ten places of high scores";
+    const fs::path fifo = folder / "fifo";
+    // The death tests' processes run this again.
+    ASSERT_TRUE(mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST);
+    fs::create_directories(folder / "folder");
+    struct TargetCase {
+        const char* name;
+        fs::path target;
+        const char* line; // Empty: recorded.
+    };
+    const TargetCase cases[] = {
+        {"another file", folder / "highscore.dat",
+         "highscore.dat: an existing file that is no recording, left as it is; playing on without recording"},
+        {"a folder", folder / "folder", "folder: cannot create the recording: Is a directory; playing on"},
+        {"a FIFO", fifo, "fifo: not a regular file, left as it is; playing on without recording"},
+        {"a device", "/dev/null", "/dev/null: not a regular file, left as it is; playing on without recording"},
+        {"an earlier recording", recorded, ""},
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / "highscore.dat", precious);
+        fs::remove(folder / "played.log");
+        unsetenv("GAMEKIT_REPLAY");
+        setenv("GAMEKIT_RECORD", c.target.c_str(), 1);
+        EXPECT_EXIT(ShortSession(folder / "played.log"), testing::ExitedWithCode(0), c.line);
+        EXPECT_NE(ReadFile(folder / "played.log").find("played on"), std::string::npos);
+        EXPECT_EQ(ReadFile(folder / "highscore.dat"), precious);
+        if (*c.line == '\0') {
+            EXPECT_EQ(Recording::Parse(ReadFile(c.target)).ending, Recording::Ending::Complete);
+        }
+    }
+}
+
+TEST_F(RecordReplay, ASecondProgramRecordingIntoTheSameFileIsRefused)
+{
+    Record();
+    EXPECT_EXIT(ShortSession(folder / "first.log"), testing::ExitedWithCode(0), "");
+    const std::string first = ReadFile(recorded);
+    // The first program still records: it holds the lock. Only this process takes it; the death
+    // test's process runs this code again.
+    int held = -1;
+    if (std::getenv("GAMEKIT_TEST_LOCK_HELD") == nullptr) {
+        held = ::open(recorded.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        setenv("GAMEKIT_TEST_LOCK_HELD", "1", 1);
+    }
+    EXPECT_EXIT(ShortSession(folder / "second.log"), testing::ExitedWithCode(0),
+                "recorded.rec: another program is recording into it; playing on without recording");
+    unsetenv("GAMEKIT_TEST_LOCK_HELD");
+    ::close(held);
+    EXPECT_EQ(ReadFile(recorded), first);
+}
+
+[[noreturn]] void ManyPauses()
+{
+    for (int pause = 0; pause < 20000; ++pause) {
+        SysClock::DateTime t{};
+        SysClock::GetClock(t);
+        Lib::Delay(0);
+    }
+    IO::WrStr("played on");
+    IO::WrLn();
+    std::exit(0);
+}
+
+// A write past the file-size limit stops the recording, not the game.
+TEST_F(RecordReplay, TheFileSizeLimitStopsTheRecordingNotTheGame)
+{
+    Record();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_EXIT(ManyPauses(), testing::ExitedWithCode(0),
+                "recorded.rec: cannot write the recording: File too large; recording stops");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    const Recording::Parsed p = Recording::Parse(ReadFile(recorded));
+    EXPECT_EQ(p.ending, Recording::Ending::CutShort) << p.problem;
+    EXPECT_LE(fs::file_size(recorded), 4000u);
+}
+
+// A replay waits on nothing that is no regular file.
+TEST_F(RecordReplay, AReplayOfWhatIsNoRegularFileIsRefusedAtOnce)
+{
+    const fs::path fifo = folder / "fifo";
+    ASSERT_TRUE(mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST);
+    fs::create_directories(folder / "folder");
+    for (const fs::path& source : {fifo, folder / "folder", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        unsetenv("GAMEKIT_RECORD");
+        setenv("GAMEKIT_REPLAY", source.c_str(), 1);
+        EXPECT_EXIT(ShortSession(folder / "played.log"), testing::ExitedWithCode(1),
+                    "GAMEKIT_REPLAY: .*: not a regular file");
+    }
 }
 
 } // namespace
