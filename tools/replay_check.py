@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""A recording replays only through the game that made it, and a cut one says so.
+
+  tools/replay_check.py SOURCE_DIR RUN_DIR GAME=PROGRAM ...
+
+RUN_DIR holds each game's working folder (RUN_DIR/GAME) and what they share; it is copied, not
+changed.
+Each game's session (the kept ones of hivegrid and skyraid, keys piped into the others) replays
+through its own program to status 0; through every other game's program, started by a link named
+after the recording's game, it is refused with one line naming both; and cut by one byte it replays
+as far as it goes and ends with status 1 and a line that says it stops early. Prints one line a case
+and 'N passed, N failed' at the end."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TIME_LIMIT = 120
+PIPED_KEYS = {
+    "blokaz3d": b"q",
+    "armorclash": b"\n\nq",
+    "discdrop": b"\n4\n\n",
+}
+KEPT = {
+    "hivegrid": "hivegrid/tests/sessions/beginner.rec",
+    "skyraid": "skyraid/tests/sessions/mission.rec",
+}
+
+
+def environment(**extra):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("GAMEKIT_")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", LANG="C.UTF-8")
+    env.update(extra)
+    return env
+
+
+def run(argv, folder, keys=b"", **extra):
+    """Status and standard error of one run; a run past the time limit is killed and fails."""
+    try:
+        done = subprocess.run(argv, cwd=folder, input=keys, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=environment(**extra), timeout=TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        return None, "still running after %d s" % TIME_LIMIT
+    return done.returncode, done.stderr.decode("utf-8", "replace")
+
+
+def main():
+    source, run_dir, specs = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    games = {}
+    for spec in specs:
+        name, program = spec.split("=", 1)
+        games[name] = (os.path.abspath(program), None)
+    scratch = tempfile.mkdtemp(prefix="replay-check-")
+    shutil.copytree(run_dir, os.path.join(scratch, "run"), symlinks=True)
+    passed = failed = 0
+
+    def check(what, ok, detail=""):
+        nonlocal passed, failed
+        print(("ok    " if ok else "FAIL  ") + what + ("" if ok else ": " + detail.strip()))
+        passed, failed = passed + ok, failed + (not ok)
+
+    try:
+        recordings = {}
+        for name, (program, _) in games.items():
+            folder = os.path.join(scratch, "run", name)
+            os.makedirs(folder, exist_ok=True)
+            recording = os.path.join(scratch, name + ".rec")
+            if name in KEPT:
+                shutil.copyfile(os.path.join(source, KEPT[name]), recording)
+            else:
+                status, err = run([program], folder, PIPED_KEYS[name], GAMEKIT_RECORD=recording)
+                check(name + ": recorded", status == 0, "status %s: %s" % (status, err))
+            recordings[name] = recording
+
+        for name, recording in recordings.items():
+            program, _ = games[name]
+            folder = os.path.join(scratch, "run", name)
+            status, err = run([program], folder, GAMEKIT_REPLAY=recording)
+            check(name + ": replays through its own program", status == 0 and "GAMEKIT_REPLAY" not in err,
+                  "status %s: %s" % (status, err))
+
+            with open(recording, "rb") as f:
+                whole = f.read()
+            cut = os.path.join(scratch, name + "-cut.rec")
+            with open(cut, "wb") as f:
+                f.write(whole[:-1])
+            status, err = run([program], folder, GAMEKIT_REPLAY=cut)
+            lines = [line for line in err.splitlines() if line.startswith("GAMEKIT_REPLAY:")]
+            check(name + ": cut by one byte, says so", status == 1 and len(lines) == 1 and
+                  "the recording stops" in lines[0] and "replayed as far as it was recorded" in lines[0],
+                  "status %s: %s" % (status, err))
+
+            for other, (other_program, _) in games.items():
+                if other == name:
+                    continue
+                links = os.path.join(scratch, "links-" + other)
+                os.makedirs(links, exist_ok=True)
+                link = os.path.join(links, name)
+                if not os.path.lexists(link):
+                    os.symlink(other_program, link)
+                status, err = run([link], folder, GAMEKIT_REPLAY=recording)
+                expected = "a recording of %s, not of %s" % (name, other)
+                check("%s's recording through %s named %s: refused" % (name, other, name),
+                      status == 1 and expected in err, "status %s: %s" % (status, err))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
