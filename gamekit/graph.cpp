@@ -10,6 +10,7 @@
 //   Operations
 #include "gamekit/graph.h"
 
+#include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
@@ -21,6 +22,7 @@
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
 #include "gamekit/internal/windowzoom.h"
+#include "gamekit/internal/visible.h"
 
 #include <algorithm>
 #include <atomic>
@@ -922,7 +924,9 @@ std::int32_t ScaleFromEnvironment()
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 1 || value > 8) {
         std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
-                     text);
+                     Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                                  std::getenv("LANG")))
+                         .c_str());
         return 1;
     }
     return static_cast<std::int32_t>(value);
