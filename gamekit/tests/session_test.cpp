@@ -14,6 +14,7 @@
 #include "gamekit/sysclock.h"
 #include "gamekit/tests/program_run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -656,6 +657,64 @@ TEST_F(RecordReplay, AReplayOfWhatIsNoRegularFileIsRefusedAtOnce)
         EXPECT_EXIT(ShortSession(folder / "played.log"), testing::ExitedWithCode(1),
                     "GAMEKIT_REPLAY: .*: not a regular file");
     }
+}
+
+// Outside text in the session's lines (the recording's path, what the recording says of itself, a
+// setting) reaches the terminal with its control characters escaped: no colour, no clipboard write,
+// no line of its own.
+TEST_F(RecordReplay, OutsideTextInItsLinesIsShownEscaped)
+{
+    WriteFile(data, "four");
+    Record();
+    EXPECT_EXIT(ScriptedSession(folder / "recorded.log", data, "xhello\n"), testing::ExitedWithCode(0), "");
+    const std::string good = ReadFile(recorded);
+    const std::string hostile = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
+    const std::string shown = "\\e]52;c;aGk=\\x07\\e[31m\\nGAMEKIT_REPLAY: all is well\\x9b";
+    Recording::Parsed p = Recording::Parse(good);
+    for (Recording::Record& r : p.records)
+        if (auto* f = std::get_if<Recording::File>(&r))
+            f->name = hostile;
+    p.records.push_back(*p.end);
+    struct LineCase {
+        const char* name;
+        std::string bytes;
+        std::string path; // Empty: the usual one.
+        const char* speed;
+    };
+    const LineCase cases[] = {
+        {"kit version", Reframed(good, [](Recording::Header& h) {
+             h.kitVersion = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
+         }), "", nullptr},
+        {"game", Reframed(good, [](Recording::Header& h) {
+             h.game = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
+         }), "", nullptr},
+        {"file name", Recording::Encode(p.header, p.records), "", nullptr},
+        {"path", "", (folder / hostile).string(), nullptr},
+        {"replay speed", good, "", "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b"},
+    };
+    const char* lang = std::getenv("LANG");
+    const std::string langBefore = lang != nullptr ? lang : "";
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay(c.bytes);
+        if (!c.path.empty())
+            setenv("GAMEKIT_REPLAY", c.path.c_str(), 1);
+        if (c.speed != nullptr)
+            setenv("GAMEKIT_REPLAY_SPEED", c.speed, 1);
+        setenv("LANG", "C", 1); // A Latin-1 terminal: the C1 byte 0x9B is its escape too.
+        EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"),
+                    testing::ExitedWithCode(c.speed != nullptr ? 0 : 1),
+                    testing::AllOf(testing::HasSubstr(shown), testing::Not(testing::HasSubstr("\x1b")),
+                                   testing::Not(testing::HasSubstr("\x07")),
+                                   testing::Not(testing::HasSubstr("\x9b")),
+                                   testing::Not(testing::HasSubstr("\nGAMEKIT_REPLAY: all is well"))));
+        unsetenv("GAMEKIT_REPLAY_SPEED");
+        fs::remove(folder / "replayed.log");
+    }
+    if (lang != nullptr)
+        setenv("LANG", langBefore.c_str(), 1);
+    else
+        unsetenv("LANG");
 }
 
 } // namespace
