@@ -1,15 +1,17 @@
 #include "gamekit/fio.h"
 
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/overlay.h"
 #include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/regularfile.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct Slot {
     int fd = -1;                  // -1 while the slot is free.
     std::uint32_t generation = 1; // Counts the opens of this slot.
     std::uint64_t position = 0;   // Next byte to read or write.
+    bool readOnly = false;        // Opened by OpenRead: writes are refused, as the platform would.
     // Bytes of the file from bufferStart, read ahead so byte-by-byte reads cost no call each.
     // Dropped by every write, so it never holds stale bytes.
     std::array<char, READ_BUFFER_BYTES> buffer{};
@@ -76,21 +79,17 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
 {
     const std::string path = PlatformName(name);
     int flags = O_RDWR;
-    if (mode == Mode::ReadOnly)
+    Overlay::Access access = Overlay::Access::ReadWrite;
+    if (mode == Mode::ReadOnly) {
         flags = O_RDONLY;
-    else if (mode == Mode::CreateNew)
+        access = Overlay::Access::Read;
+    } else if (mode == Mode::CreateNew) {
         flags = O_RDWR | O_CREAT | O_TRUNC;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    // A folder opens for reading like a file and then reads as empty; it is no file to open.
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+        access = Overlay::Access::Create;
     }
+    // Only a regular file opens: a FIFO, a device or a folder fails as a missing file does.
+    const std::optional<int> own = Overlay::Open(path, access);
+    int fd = own ? *own : Platform::OpenRegularFile(path.c_str(), flags);
 
     const auto freeSlot =
         std::find_if(g.slots.begin(), g.slots.end(), [](const Slot& s) { return s.fd < 0; });
@@ -125,6 +124,7 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
         slot = &g.slots.emplace_back();
     }
     slot->fd = fd;
+    slot->readOnly = mode == Mode::ReadOnly;
     slot->position = 0;
     slot->bufferStart = 0;
     slot->bufferLength = 0;
@@ -201,6 +201,10 @@ void WrBin(File f, std::span<const char> buf, std::uint32_t n)
     Slot* slot = FindOrFail(f);
     if (slot == nullptr)
         return;
+    if (slot->readOnly) {
+        g.result = EBADF;
+        return;
+    }
     slot->bufferLength = 0;
     std::span<const char> rest = buf.first(std::min<std::size_t>(n, buf.size()));
     while (!rest.empty()) {

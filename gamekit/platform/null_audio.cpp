@@ -2,10 +2,10 @@
 // be read, or that does not start like a wave file, fails as it would on a real device.
 #include "gamekit/platform/null_audio_control.h"
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/regularfile.h"
 
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -26,15 +26,20 @@ State& Get()
 
 bool LooksLikeWave(const char* path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file: a FIFO in its place would hold the read up.
+    const int fd = Platform::OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) {
         error = std::string("cannot open \"") + path + "\"";
         return false;
     }
     std::array<char, 12> head{};
-    in.read(head.data(), head.size());
-    if (in.gcount() != static_cast<std::streamsize>(head.size()) ||
-        std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, head.data(), head.size());
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(head.size()) || std::memcmp(head.data(), "RIFF", 4) != 0 ||
+        std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
         error = std::string("\"") + path + "\" is not a valid wave file";
         return false;
     }

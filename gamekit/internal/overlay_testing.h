@@ -1,0 +1,13 @@
+#pragma once
+// Test hooks of the overlay. Never used by games.
+
+namespace OverlayTesting {
+
+// Writes go to the overlay as in a replay (on), or to the folder again (off); either way the overlay
+// starts empty.
+void Use(bool on);
+// The overlay's files are made in $TMPDIR (or /tmp) and unlinked at once, as where the system has no
+// files in memory, instead of in memory.
+void UseTemporaryFiles(bool on);
+
+} // namespace OverlayTesting
