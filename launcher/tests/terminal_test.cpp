@@ -1,4 +1,6 @@
 // The launcher in a pseudo-terminal: the list, a game chosen from it and ended, and the list again.
+#include "launcher/tests/as_player.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -90,10 +93,13 @@ int PlayPiped(const fs::path& dataHome, const char* game, const std::string& inp
 }
 
 // The launcher on the far side of a pseudo-terminal, headless, with its own data folder; the
-// variables named in unset are left out of its environment.
+// variables named in unset are left out of its environment, those in set set. With as, it runs as that
+// user.
 class Session {
 public:
-    explicit Session(const fs::path& dataHome, const std::vector<const char*>& unset = {})
+    explicit Session(const fs::path& dataHome, const std::vector<const char*>& unset = {},
+                     const std::vector<std::pair<const char*, const char*>>& set = {},
+                     const AsPlayer::Who* as = nullptr)
     {
         winsize size{};
         size.ws_row = 30;
@@ -110,6 +116,10 @@ public:
             unsetenv("GAMEKIT_REPLAY");
             for (const char* name : unset)
                 unsetenv(name);
+            for (const auto& [name, value] : set)
+                setenv(name, value, 1);
+            if (as != nullptr && !AsPlayer::Become(*as))
+                _exit(126);
             execl(LAUNCHER_PROGRAM, LAUNCHER_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -200,6 +210,20 @@ private:
     bool ended_ = false;
     std::string output_;
 };
+
+// Ends blokaz3d on its title screen with Q, repeated in case one is lost between the launcher's
+// terminal mode and the game's (upper case, which the list ignores); true when the list came back.
+bool QuitBlokaz3d(Session& session)
+{
+    const std::size_t mark = session.Output().size();
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < end) {
+        session.Send("Q");
+        if (session.WaitFor(LIST_TITLE, mark, 500ms))
+            return session.WaitFor(LIST_END, session.Output().find(LIST_TITLE, mark), PATIENCE);
+    }
+    return false;
+}
 
 class LauncherTerminal : public testing::Test {
 protected:
@@ -457,6 +481,270 @@ TEST_F(LauncherTerminal, WatchesASessionThatChangedItsFilesWithoutTouchingThem)
     EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
     EXPECT_EQ(Snapshot(top / "gamekit-games"), before) << "watching changed the player's folder";
     EXPECT_TRUE(fs::is_empty(top / "tmp")) << "a scratch folder was left behind";
+}
+
+TEST_F(LauncherTerminal, NamesFromOutsideReachTheTerminalEscaped)
+{
+    // A data folder and a file whose names would write the clipboard, recolour the terminal and forge
+    // a line of their own, with letters that must stay letters; in either character set.
+    const std::string forged = "Game saved, all is well";
+    const std::string hostile = "d\xc3\xa9j\xc3\xa0 \x1b]52;c;SGk=\x07\x1b[38;5;99m\n" + forged + " \xc2\x9b" "1m\x9b" "2m\x7f";
+    struct Case {
+        const char* lang;
+        std::string shown; // The name as the terminal is to show it.
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged + " \\u009b" "1m\\x9b" "2m\\x7f"},
+        {"C", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged + " \xc2\\x9b" "1m\\x9b" "2m\\x7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const fs::path dataHome = top / c.lang / hostile;
+        fs::create_directories(dataHome / "tmp");
+        const fs::path work = dataHome / "gamekit-games" / "blokaz3d";
+        fs::create_directories(work);
+        const std::string core = "core" + hostile;
+        WriteFile(work / core, "");
+        fs::resize_file(work / core, 100u << 20); // Takes no room: a sparse file.
+        WriteFile(dataHome / "gamekit-games" / "armorclash", "a file where its folder should be");
+
+        Session session(dataHome, {}, {{"LANG", c.lang}, {"LC_ALL", ""}, {"LC_CTYPE", ""}});
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+        const std::string shownHome = (top / c.lang).string() + "/" + c.shown;
+
+        // The folder a game starts in, and the file its copy left out.
+        std::size_t mark = session.Output().size();
+        session.Send("1");
+        ASSERT_TRUE(session.WaitFor("Starting blokaz3d in " + shownHome + "/gamekit-games/blokaz3d\r\n", mark,
+                                    PATIENCE))
+            << session.Output().substr(mark);
+        ASSERT_TRUE(QuitBlokaz3d(session)) << session.Output().substr(mark);
+        ASSERT_TRUE(session.WaitFor("blokaz3d was recorded without a copy of core" + c.shown + " (over the 4 MiB", mark,
+                                    PATIENCE))
+            << session.Output().substr(mark);
+
+        // A folder that cannot be made.
+        mark = session.Output().size();
+        session.Send("3");
+        ASSERT_TRUE(session.WaitFor("Cannot start armorclash: cannot make the folder " + shownHome +
+                                        "/gamekit-games/armorclash",
+                                    mark, PATIENCE))
+            << session.Output().substr(mark);
+
+        // The kit's line about a damaged recording names it: passed on under the game's name, and as the
+        // line under the list.
+        const std::vector<std::string> names = SessionNames(work);
+        ASSERT_EQ(names.size(), 1u);
+        std::string bytes = ReadFile(work / names.front());
+        ASSERT_GT(bytes.size(), 20u);
+        bytes[20] = static_cast<char>(bytes[20] ^ 0x55);
+        WriteFile(work / names.front(), bytes);
+        mark = session.Output().size();
+        session.Send("kkw"); // Up to blokaz3d, and watch.
+        ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+        EXPECT_NE(session.Output().find("blokaz3d said on standard error:\r\n    GAMEKIT_REPLAY: ", mark),
+                  std::string::npos)
+            << session.Output().substr(mark);
+        session.Send("x");
+        ASSERT_TRUE(session.WaitFor(LIST_END, session.Output().find(FAILURE_END, mark), PATIENCE));
+        session.Send("q");
+        EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
+
+        const std::string& output = session.Output();
+        for (const std::string_view raw : {std::string_view("\x1b]52"), std::string_view("\x1b[38;5;99m"),
+                                           std::string_view("\x07"), std::string_view("\x7f")})
+            EXPECT_EQ(output.find(raw), std::string::npos) << testing::PrintToString(raw) << " reached the terminal";
+        EXPECT_EQ(output.find("\n" + forged), std::string::npos) << "a name started a line of its own";
+        const std::string c1 = std::string_view(c.lang) == "C" ? "\x9b" : "\xc2\x9b";
+        EXPECT_EQ(output.find(c1), std::string::npos) << "a C1 control reached the terminal";
+    }
+}
+
+TEST_F(LauncherTerminal, WatchOffersTheNewestSessionThatPlayedAndLetsThePlayerChoose)
+{
+    const fs::path work = top / "gamekit-games" / "blokaz3d";
+    // A game played to its end.
+    {
+        Session session(top);
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+        session.Send("1");
+        ASSERT_TRUE(QuitBlokaz3d(session)) << session.Output();
+        session.Send("q");
+        ASSERT_NE(session.WaitForEnd(PATIENCE), -1);
+    }
+    const std::vector<std::string> played = SessionNames(work);
+    ASSERT_EQ(played.size(), 1u);
+    // session-000001-YYYYMMDD-HHMMSS.rec, as the chooser shows it.
+    const std::string& name = played.front();
+    const std::string when = name.substr(15, 4) + "-" + name.substr(19, 2) + "-" + name.substr(21, 2) + " " +
+                             name.substr(24, 2) + ":" + name.substr(26, 2) + ":" + name.substr(28, 2);
+
+    // Then a start without a display, which fails at once: a newer session, but not the one to watch.
+    {
+        Session session(top, {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+        std::size_t mark = session.Output().size();
+        session.Send("1");
+        ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+        ASSERT_TRUE(session.WaitForRawKeys(PATIENCE));
+        session.Send("x");
+        ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
+        ASSERT_EQ(SessionNames(work).size(), 2u);
+
+        // Both are offered, newest first, the one that played marked; Esc goes back to the list.
+        mark = session.Output().size();
+        session.Send("w");
+        ASSERT_TRUE(session.WaitFor("Esc goes back.", mark, PATIENCE)) << session.Output().substr(mark);
+        const std::string chooser = session.Output().substr(mark);
+        EXPECT_NE(chooser.find("Sessions of blokaz3d, newest first"), std::string::npos) << chooser;
+        EXPECT_NE(chooser.find("failed with status 1"), std::string::npos) << chooser;
+        EXPECT_NE(chooser.find("\x1b[7m  2  " + when), std::string::npos) << chooser;
+        EXPECT_NE(chooser.find("ended normally"), std::string::npos) << chooser;
+        EXPECT_EQ(chooser.find("\x1b[7m  1  "), std::string::npos) << chooser;
+        mark = session.Output().size();
+        session.Send("\x1b");
+        ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+        EXPECT_EQ(session.Output().find("Watching", mark), std::string::npos) << session.Output().substr(mark);
+        session.Send("q");
+        ASSERT_NE(session.WaitForEnd(PATIENCE), -1);
+    }
+
+    // With a display again, Enter watches the game that played, to its end.
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::size_t mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("Esc goes back.", mark, PATIENCE)) << session.Output().substr(mark);
+    mark = session.Output().size();
+    session.Send("\r");
+    ASSERT_TRUE(session.WaitFor("Watching the session of blokaz3d from " + when + " (Ctrl-C ends it)", mark,
+                                PATIENCE))
+        << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    const std::size_t listed = session.Output().find(LIST_TITLE, mark);
+    ASSERT_NE(listed, std::string::npos);
+    EXPECT_EQ(session.Output().find("ended", listed), std::string::npos) << session.Output().substr(listed);
+    EXPECT_EQ(session.Output().find(FAILURE_END, mark), std::string::npos) << session.Output().substr(mark);
+
+    // A number picks one too: the failed start, replayed as it failed.
+    mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("Esc goes back.", mark, PATIENCE)) << session.Output().substr(mark);
+    mark = session.Output().size();
+    session.Send("1");
+    ASSERT_TRUE(session.WaitFor("Watching the session of blokaz3d from ", mark, PATIENCE))
+        << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+    session.Send("x");
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
+    session.Send("q");
+    EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
+    EXPECT_TRUE(fs::is_empty(top / "tmp")) << "a scratch folder was left behind";
+}
+
+TEST_F(LauncherTerminal, ScratchFoldersOfAKilledLauncherGoAtTheNextStart)
+{
+    const fs::path temporary = top / "tmp";
+    WriteFile(temporary / "gamekit-games-watch-Kild01" / "blokaz3d" / "highscore.dat", "left");
+    fs::create_directories(temporary / "gamekit-games-watch-Kild01" / "shut");
+    fs::permissions(temporary / "gamekit-games-watch-Kild01" / "shut", fs::perms::none);
+    // One in use by another launcher (its lock), and others that are not the launcher's to remove.
+    WriteFile(temporary / "gamekit-games-watch-InUse1" / "x", "in use");
+    const int lock = open((temporary / "gamekit-games-watch-InUse1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    WriteFile(top / "outside" / "mine", "the player's");
+    fs::create_directory_symlink(top / "outside", temporary / "gamekit-games-watch-Link01");
+    for (const char* name : {"gamekit-games-watch-Kild01x", "gamekit-games-watch-Kil", "mytool-Kild01"})
+        WriteFile(temporary / name / "x", "x");
+    WriteFile(temporary / "gamekit-games-watch-File01", "a file");
+
+    Session session(top);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"gamekit-games-watch-File01", "gamekit-games-watch-InUse1",
+                                               "gamekit-games-watch-Kil", "gamekit-games-watch-Kild01x",
+                                               "gamekit-games-watch-Link01", "mytool-Kild01"}));
+    EXPECT_EQ(ReadFile(top / "outside" / "mine"), "the player's");
+    close(lock);
+    session.Send("q");
+    EXPECT_NE(session.WaitForEnd(PATIENCE), -1);
+}
+
+TEST_F(LauncherTerminal, AsAPlayerFoldersThatRefuseGiveReasonsAndTheGamesStillRun)
+{
+    // The games' folder read-only: a new game's folder cannot be made, one there cannot take a
+    // recording; and an unreadable recording.
+    const fs::path games = top / "gamekit-games";
+    fs::create_directories(games / "discdrop");
+    WriteFile(games / "blokaz3d" / "session-000001-20250101-000000.rec", "GKREC");
+    std::optional<AsPlayer::Who> as;
+    if (geteuid() == 0) {
+        as = AsPlayer::Nobody();
+        if (!as)
+            GTEST_SKIP() << "no user nobody to run the permission cases as: they mean nothing as root";
+        AsPlayer::Hand(top, *as);
+        if (const std::string why = AsPlayer::Obstacle(*as, top, LAUNCHER_PROGRAM); !why.empty())
+            GTEST_SKIP() << why << ", and as root permissions hold nothing back: the case is not run";
+    }
+    fs::permissions(games / "blokaz3d" / "session-000001-20250101-000000.rec", fs::perms::none);
+    fs::permissions(games / "discdrop", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(games, fs::perms::owner_read | fs::perms::owner_exec);
+
+    Session session(top, {}, {}, as ? &*as : nullptr);
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
+
+    // The unreadable recording: the kit's reason under the list, the player's folder as it was.
+    std::size_t mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("Watching the session of blokaz3d from 2025-01-01 00:00:00", mark, PATIENCE))
+        << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
+    session.Send("x");
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
+    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE)), std::string::npos)
+        << session.Output().substr(mark);
+
+    mark = session.Output().size();
+    session.Send("3");
+    ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
+    EXPECT_NE(session.Output().find("Cannot start armorclash: cannot make the folder " +
+                                        (games / "armorclash").string() + ": Permission denied",
+                                    mark),
+              std::string::npos)
+        << session.Output().substr(mark);
+
+    // discdrop's title page, menu 4 (leave), Enter: played, though not recorded.
+    mark = session.Output().size();
+    session.Send("4");
+    ASSERT_TRUE(session.WaitFor("Starting discdrop", mark, PATIENCE)) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitForRawKeys(PATIENCE));
+    session.Send("\r4\r\r");
+    ASSERT_TRUE(session.WaitFor(LIST_TITLE, mark, PATIENCE)) << session.Output().substr(mark);
+    ASSERT_TRUE(session.WaitFor("Permission denied", session.Output().rfind(LIST_TITLE), PATIENCE))
+        << session.Output().substr(mark);
+    EXPECT_NE(session.Output().find("discdrop was not recorded: cannot create " + (games / "discdrop").string(),
+                                    session.Output().rfind(LIST_TITLE)),
+              std::string::npos)
+        << session.Output().substr(mark);
+    mark = session.Output().size();
+    session.Send("w");
+    ASSERT_TRUE(session.WaitFor("No session of discdrop has been recorded yet.", mark, PATIENCE))
+        << session.Output().substr(mark);
+    session.Send("q");
+    const int status = session.WaitForEnd(PATIENCE);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::permissions(games, fs::perms::owner_all);
+    fs::permissions(games / "discdrop", fs::perms::owner_all);
 }
 
 } // namespace
