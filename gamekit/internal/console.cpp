@@ -123,6 +123,7 @@ void SetWindowEventSink(void (*sink)(Recording::WindowEvent))
 
 std::optional<Kit::KeyEvent> Peek()
 {
+    Kit::EndIfAsked();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);
@@ -133,6 +134,7 @@ std::optional<Kit::KeyEvent> Peek()
 
 std::optional<Kit::KeyEvent> TryPop()
 {
+    Kit::EndIfAsked();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);
@@ -163,9 +165,9 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
         Session::FlushRecording();
         // A window event joins at this observation too, but ends no read.
         do {
-            g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged; });
+            g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged || Kit::EndAsked(); });
             Admit(g);
-        } while (g.events.empty() && !g.endOfInput);
+        } while (g.events.empty() && !g.endOfInput && !Kit::EndAsked());
     } else if (nothing && g.mode == Session::Mode::Replay) {
         // The recording has nothing to end this wait. Ending the program takes the reader thread
         // down, which may need this lock.
@@ -175,7 +177,11 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
         hold.lock();
         g.endOfInput = true;
     } else {
-        g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput; });
+        g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput || Kit::EndAsked(); });
+    }
+    if (Kit::EndAsked()) {
+        hold.unlock(); // Ending the program takes the reader thread down, which may need this lock.
+        Kit::EndIfAsked();
     }
     if (g.events.empty())
         return std::nullopt;
@@ -199,8 +205,18 @@ void MarkEndOfInput()
     g.changed.notify_all();
 }
 
+void Interrupt()
+{
+    State& g = Get();
+    {
+        std::lock_guard hold(g.lock); // A waiter between its test and its sleep still hears it.
+    }
+    g.changed.notify_all();
+}
+
 bool InputEnded()
 {
+    Kit::EndIfAsked();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);

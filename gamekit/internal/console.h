@@ -30,6 +30,9 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd();
 
 // The input source says no more events will come (end of standard input).
 void MarkEndOfInput();
+// Wakes every wait on the queue, so that it sees an end of the program asked from another thread
+// (Kit::AskToEnd). Any thread.
+void Interrupt();
 // The input has ended and every event is taken.
 bool InputEnded();
 
