@@ -12,6 +12,7 @@
 
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/ending.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
 #include "gamekit/internal/graph_digest.h"
@@ -21,8 +22,8 @@
 #include "gamekit/internal/recording.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
-#include "gamekit/internal/windowzoom.h"
 #include "gamekit/internal/visible.h"
+#include "gamekit/internal/windowzoom.h"
 
 #include <algorithm>
 #include <atomic>
@@ -596,9 +597,9 @@ void WriteKeySnapshot()
     Snapshot::WriteToWorkingDirectory(copy);
 }
 
-// Returns true when the window must close (the player closed it, first build). A recording takes
-// the window's events as it takes keys; a replay takes the recording's (see ReplayedWindowEvent)
-// and leaves the watcher's close alone, as it leaves the watcher's keys.
+// Returns true when the window must close (the player closed it, first build; or it is gone). A
+// recording takes the window's events as it takes keys; a replay takes the recording's (see
+// ReplayedWindowEvent) and leaves the watcher's close alone, as it leaves the watcher's keys.
 bool HandleEvent(const Platform::WindowEvent& e)
 {
     if constexpr (DIRECT_DRAW) {
@@ -630,6 +631,15 @@ bool HandleEvent(const Platform::WindowEvent& e)
     case Platform::WindowEvent::Kind::FocusLost:
         record(Recording::WindowEvent::FocusLost);
         return false;
+    case Platform::WindowEvent::Kind::WindowLost:
+        // Destroyed by another program: the player's close as far as the game and a recording go, but
+        // gone in either build and in a replay too.
+        record(Recording::WindowEvent::Close);
+        return true;
+    case Platform::WindowEvent::Kind::DisplayLost:
+        // The game thread ends the program, so that the kit's endings run where they may.
+        Kit::AskToEnd("Graph: the connection to the display was lost", 1);
+        return true;
     }
     return false;
 }

@@ -29,6 +29,8 @@ struct WindowEvent {
         FocusGained,
         FocusLost,
         SnapshotKey, // F12: write a screenshot into the working directory.
+        WindowLost,  // Another program destroyed the window: it is gone, as if the player had closed it.
+        DisplayLost, // The connection to the display broke: no window can be shown again.
     };
     Kind kind = Kind::Expose;
     KeyEvent key;
