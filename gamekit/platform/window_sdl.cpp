@@ -6,6 +6,13 @@
 #include "gamekit/platform/sdl_init.h"
 #include "gamekit/platform/sdl_window.h"
 #include "gamekit/platform/startorder.h"
+#include "gamekit/platform/x11_connection.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -344,6 +352,13 @@ struct State {
     bool videoActive = false; // Guarded by videoLock; the server thread (its only writer) may read it freely.
     Uint32 wakeEventType = 0; // Guarded by videoLock.
     std::atomic<bool> wakePending{false}; // One wake event queued is enough; more would only fill the queue.
+
+    // On x11 the server thread waits on the X connection and this eventfd itself, so that a wake
+    // from another thread touches no X connection: SDL's own wake sends an X event, and a refusal or
+    // a lost server met there would land on the game's or the drawing thread. Made once, never closed.
+    int wakeFd = -1;
+    std::atomic<bool> waitOnFds{false};
+    bool displayLostTold = false; // Server thread only.
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -466,6 +481,59 @@ bool CopyAndShow(const Picture& picture, std::span<const Rect> rects)
                                         static_cast<int>(g.shownRects.size())) == 0;
 }
 
+// A window gone from outside, or the X connection: each told once.
+bool TakeLoss(WindowEvent& event, const SDL_Event* e)
+{
+    if (X11::ConnectionLost()) {
+        if (std::exchange(g.displayLostTold, true))
+            return false;
+        event.kind = WindowEvent::Kind::DisplayLost;
+        return true;
+    }
+    if (g.window && X11::TakeWindowLost(e)) {
+        event.kind = WindowEvent::Kind::WindowLost;
+        return true;
+    }
+    return false;
+}
+
+// WaitEvent on x11: SDL's events while there are any, then the X connection and the wake eventfd.
+bool WaitOnFds(WindowEvent& event, std::int32_t timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        SDL_Event e;
+        int got = 0;
+        X11::Guard([&] { got = SDL_PollEvent(&e); });
+        if (TakeLoss(event, got != 0 ? &e : nullptr))
+            return true;
+        if (X11::ConnectionLost())
+            return false;
+        if (got != 0) {
+            if (Translate(e, event))
+                return true;
+            continue;
+        }
+        int left = -1;
+        if (timeoutMs >= 0) {
+            left = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (left <= 0)
+                return false;
+        }
+        // SDL's poll read all the connection had: what comes next makes it readable again.
+        pollfd fds[2] = {{g.wakeFd, POLLIN, 0}, {X11::ConnectionFd(), POLLIN, 0}};
+        if (poll(fds, 2, left) > 0 && (fds[0].revents & POLLIN) != 0) {
+            g.wakePending.store(false, std::memory_order_release);
+            std::uint64_t count = 0;
+            const ssize_t drained = read(g.wakeFd, &count, sizeof count);
+            (void)drained;
+            return false;
+        }
+    }
+}
+
 } // namespace
 
 KeyEvent TranslateSdlKey(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod, bool down)
@@ -568,11 +636,21 @@ bool VideoStart(std::string& error)
         QuitVideo();
         return false;
     }
+    // A write to an X server that is gone reports EPIPE to the connection, which ends the game in
+    // order; SIGPIPE would end it at once. The signal goes to the writing thread, this one.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    if (g.wakeFd < 0)
+        g.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const bool waitOnFds = X11::Watch() && g.wakeFd >= 0;
     const Uint32 wakeType = SDL_RegisterEvents(1);
     std::lock_guard hold(g.videoLock);
     g.videoActive = true;
     g.wakeEventType = wakeType == static_cast<Uint32>(-1) ? static_cast<Uint32>(SDL_USEREVENT) : wakeType;
     g.wakePending.store(false, std::memory_order_relaxed);
+    g.waitOnFds.store(waitOnFds, std::memory_order_release);
     return true;
 }
 
@@ -584,8 +662,10 @@ void VideoStop()
         if (!g.videoActive)
             return;
         g.videoActive = false;
+        g.waitOnFds.store(false, std::memory_order_release);
     }
-    QuitVideo();
+    // Without its X server SDL's video would only meet the lost connection again as it closes it.
+    X11::Guard([] { QuitVideo(); });
 }
 
 bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t scale,
@@ -598,6 +678,10 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
         return false;
     }
     CloseWindow();
+    if (X11::ConnectionLost()) {
+        error = "the connection to the X server is lost";
+        return false;
+    }
     const std::int64_t outerWidth = static_cast<std::int64_t>(width) * scale;
     const std::int64_t outerHeight = static_cast<std::int64_t>(height) * scale;
     if (width <= 0 || height <= 0 || scale < 1 || outerWidth > MAX_WINDOW_SIDE ||
@@ -608,26 +692,46 @@ bool OpenWindow(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t
     }
     // On X11 SDL asks the window manager for "above" (_NET_WM_STATE_ABOVE) before the window is mapped.
     const Uint32 flags = SDL_WINDOW_SHOWN | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
-    g.window.reset(
-        SDL_CreateWindow("Graph", x, y, static_cast<int>(outerWidth), static_cast<int>(outerHeight), flags));
-    if (!g.window) {
-        error = SdlError("cannot create the window");
+    bool opened = false;
+    const bool connected = X11::Guard([&] {
+        g.window.reset(SDL_CreateWindow("Graph", x, y, static_cast<int>(outerWidth),
+                                        static_cast<int>(outerHeight), flags));
+        if (!g.window) {
+            error = SdlError("cannot create the window");
+            return;
+        }
+        X11::WindowOpened(g.window.get());
+        if (SDL_GetWindowSurface(g.window.get()) == nullptr) {
+            error = SdlError("cannot get the window's surface");
+            return;
+        }
+        // Keys arrive as key events; text input would only add events nobody reads.
+        SDL_StopTextInput();
+        opened = true;
+    });
+    if (!connected)
+        error = "the connection to the X server was lost while the window opened";
+    if (!connected || !opened) {
+        CloseWindow();
         return false;
     }
-    if (SDL_GetWindowSurface(g.window.get()) == nullptr) {
-        error = SdlError("cannot get the window's surface");
-        g.window.reset();
-        return false;
-    }
-    // Keys arrive as key events; text input would only add events nobody reads.
-    SDL_StopTextInput();
     g.scale = scale;
     return true;
 }
 
 void CloseWindow()
 {
-    g.window.reset();
+    if (!g.window)
+        return;
+    X11::Guard([] {
+        X11::BeforeDestroy();
+        g.window.reset();
+        X11::Settle();
+    });
+    // With the X server gone nothing of SDL's video may run again: the window stays with the process.
+    if (X11::ConnectionLost())
+        (void)g.window.release();
+    X11::WindowClosed();
 }
 
 bool WindowRoom(std::int32_t x, std::int32_t y, std::int32_t& width, std::int32_t& height)
@@ -636,17 +740,23 @@ bool WindowRoom(std::int32_t x, std::int32_t y, std::int32_t& width, std::int32_
     const char* driver = g.videoActive ? SDL_GetCurrentVideoDriver() : nullptr;
     if (driver == nullptr || IsHeadlessDriver(driver))
         return false;
-    const SDL_Point point{x, y};
-    const int display = std::max(SDL_GetPointDisplayIndex(&point), 0);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+    bool known = false;
+    const bool connected = X11::Guard([&] {
+        const SDL_Point point{x, y};
+        const int display = std::max(SDL_GetPointDisplayIndex(&point), 0);
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+            return;
+        known = true;
+        // A window manager tells the frame only once the window is on the screen.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (g.window && SDL_GetWindowBordersSize(g.window.get(), &top, &left, &bottom, &right) == 0) {
+            g.frameWidth = left + right;
+            g.frameHeight = top + bottom;
+        }
+    });
+    if (!connected || !known)
         return false;
-    // A window manager tells the frame only once the window is on the screen.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (g.window && SDL_GetWindowBordersSize(g.window.get(), &top, &left, &bottom, &right) == 0) {
-        g.frameWidth = left + right;
-        g.frameHeight = top + bottom;
-    }
     width = usable.w - g.frameWidth;
     height = usable.h - g.frameHeight;
     return width > 0 && height > 0;
@@ -657,6 +767,8 @@ bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
     using Clock = std::chrono::steady_clock;
     if (!g.videoActive)
         return false;
+    if (g.waitOnFds.load(std::memory_order_relaxed))
+        return WaitOnFds(event, timeoutMs);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         SDL_Event e;
@@ -680,6 +792,14 @@ bool WaitEvent(WindowEvent& event, std::int32_t timeoutMs)
 
 void WakeEventWait()
 {
+    if (g.waitOnFds.load(std::memory_order_acquire)) {
+        if (!g.wakePending.exchange(true, std::memory_order_acq_rel)) {
+            const std::uint64_t one = 1;
+            if (write(g.wakeFd, &one, sizeof one) != static_cast<ssize_t>(sizeof one))
+                g.wakePending.store(false, std::memory_order_release);
+        }
+        return;
+    }
     std::lock_guard hold(g.videoLock);
     if (!g.videoActive || g.wakePending.exchange(true, std::memory_order_acq_rel))
         return;
@@ -695,8 +815,10 @@ void Present(const Picture& picture, std::span<const Rect> rects)
         return;
     // SDL drops a surface whose window changed size between our copy and the update; one more
     // try with the new surface shows the rectangles after all.
-    if (!CopyAndShow(picture, rects))
-        CopyAndShow(picture, rects);
+    X11::Guard([&] {
+        if (!CopyAndShow(picture, rects))
+            CopyAndShow(picture, rects);
+    });
 }
 
 bool CanShowMessageBox()
