@@ -30,6 +30,14 @@ struct State {
     // Game thread: the overlay's files by key (the real path of their folder, a slash, their name):
     // the descriptor the overlay keeps open, or REMOVED.
     std::map<std::string, int> files;
+#ifdef __EMSCRIPTEN__
+    // Game thread. The page's file system reads nothing through a copied descriptor of a file without a
+    // name, so there the files keep names in a folder of the overlay's own (in the page's memory, gone
+    // with it), by descriptor, and every open opens the name.
+    std::string folder;
+    std::map<int, std::string> names;
+    unsigned made = 0;
+#endif
     bool forced = false;         // Game thread: a test asked for the overlay.
     bool temporaryFiles = false; // Game thread: a test asked for files in $TMPDIR.
 };
@@ -78,9 +86,31 @@ std::optional<Name> Split(const std::string& path)
 // overlay's writes fail where the folder's would, so the replay takes the recorded session's course.
 int Allowed(const std::string& path, int mode)
 {
+#ifdef __EMSCRIPTEN__
+    // The page's file system knows one user, and no effective one.
+    return ::access(path.c_str(), mode) == 0 ? 0 : errno;
+#else
     return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+#endif
 }
 
+#ifdef __EMSCRIPTEN__
+// A new empty file, named in the overlay's folder.
+int NewFile()
+{
+    if (g.folder.empty()) {
+        std::string pattern = "/tmp/gamekit-replay-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return -1;
+        g.folder = pattern;
+    }
+    const std::string name = g.folder + "/" + std::to_string(++g.made);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        g.names[fd] = name;
+    return fd;
+}
+#else
 // A new empty file with no name on disk: nothing is left behind however the program ends.
 int NewFile()
 {
@@ -99,10 +129,23 @@ int NewFile()
         ::unlink(pattern.c_str());
     return fd;
 }
+#endif
 
 int Dup(int fd)
 {
+#ifdef __EMSCRIPTEN__
+    if (const auto named = g.names.find(fd); named != g.names.end())
+        return ::open(named->second.c_str(), O_RDWR | O_CLOEXEC);
+#endif
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+void CloseFile(int fd)
+{
+#ifdef __EMSCRIPTEN__
+    g.names.erase(fd);
+#endif
+    ::close(fd);
 }
 
 // A new overlay file with the bytes of the real file at path, or -1 with errno.
@@ -135,7 +178,7 @@ int CopyIn(const std::string& path)
     ::close(from);
     if (failure != 0) {
         if (to >= 0)
-            ::close(to);
+            CloseFile(to);
         errno = failure;
         return -1;
     }
@@ -152,7 +195,7 @@ void Clear()
 {
     for (const auto& [key, fd] : g.files)
         if (fd != REMOVED)
-            ::close(fd);
+            CloseFile(fd);
     g.files.clear();
 }
 
@@ -254,7 +297,7 @@ std::optional<int> Rename(const std::string& from, const std::string& to)
     if (fd < 0)
         return errno;
     if (targetHeld)
-        ::close(replaced->second);
+        CloseFile(replaced->second);
     g.files[target->key] = fd;
     g.files[source->key] = REMOVED;
     return 0;
@@ -280,7 +323,7 @@ std::optional<int> Remove(const std::string& path)
     if (const int failure = Allowed(name->folder, W_OK | X_OK))
         return failure;
     if (found != g.files.end())
-        ::close(found->second);
+        CloseFile(found->second);
     g.files[name->key] = REMOVED;
     return 0;
 }
