@@ -356,7 +356,8 @@ TEST_F(SnapshotTest, SignalWritesTheGrabbedPicture)
 TEST_F(SnapshotTest, UnusableFolderIsReportedOnceAndTheGameGoesOn)
 {
     std::ofstream(folder / "plain-file") << "x";
-    for (const fs::path& bad : {folder / "missing", folder / "plain-file"}) {
+    // A name that would clear the screen must reach it as text.
+    for (const fs::path& bad : {folder / "missing", folder / "plain-file", folder / "gone\x1b[2J\nhere"}) {
         SCOPED_TRACE(bad.string());
         SnapshotTesting::ResetReporting();
         UseFolder(bad);
@@ -366,7 +367,9 @@ TEST_F(SnapshotTest, UnusableFolderIsReportedOnceAndTheGameGoesOn)
         Snapshot::WriteNumbered(Pattern(3, 3, 8));
         Snapshot::StopWatching();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(bad.string()), std::string::npos) << err;
+        EXPECT_NE(err.find(Visible::Escaped(bad.string(), Charset::TerminalIsUtf8())), std::string::npos)
+            << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
