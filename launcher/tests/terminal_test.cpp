@@ -299,6 +299,9 @@ TEST_F(LauncherTerminal, AFailedGameKeepsItsErrorsAndAdviceOnTheScreenUntilAKey)
     ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
     const std::size_t report = session.Output().find("blokaz3d ended with status 1.", mark);
     ASSERT_NE(report, std::string::npos) << session.Output().substr(mark);
+    // As it came, under a line that says whose it is.
+    const std::size_t heading = session.Output().find("blokaz3d said on standard error:\r\n    ", mark);
+    EXPECT_LT(heading, report) << session.Output().substr(mark);
     const std::string shown = session.Output().substr(report);
     for (const std::string_view text :
          {"Its last lines of standard error:\r\n", "    Win class was not registered\r\n",
