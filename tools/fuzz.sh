@@ -10,7 +10,7 @@ tools/deps.sh --fuzz
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -eq 0 ]] && targets=(title_picture bee_picture highscore keydecode rdcard strtocard wave recording)
+[[ ${#targets[@]} -eq 0 ]] && targets=(title_picture bee_picture highscore keydecode rdcard strtocard wave recording replay)
 
 dir="${FUZZ_BUILD_DIR:-build/fuzz}"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -29,8 +29,15 @@ for t in "${targets[@]}"; do
     work="$dir/runs/$t"
     rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
     log="$work/log.txt"
-    if (cd "$work" && "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=4096 -artifact_prefix=artifacts/ -print_final_stats=1 corpus "$seeds/$t") \
+    limits=(-timeout=10 -max_len=4096)
+    if [[ $t == replay ]]; then
+        # Each input replays in a game program, which the target gives 15 s; the recordings are larger,
+        # and the sessions kept as the games' test data and the reader's seeds start it too.
+        limits=(-timeout=60 -max_len=16384)
+        cp hivegrid/tests/sessions/*.rec skyraid/tests/sessions/*.rec "$seeds"/recording/*.rec "$work/corpus/"
+    fi
+    if (cd "$work" && "$bin/fuzz_$t" -max_total_time="$seconds" "${limits[@]}" -rss_limit_mb=2048 \
+        -artifact_prefix=artifacts/ -print_final_stats=1 corpus "$seeds/$t") \
         >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, no fault"
