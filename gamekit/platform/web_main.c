@@ -30,6 +30,7 @@ static pthread_t gameThread;
 static jmp_buf endOfGame;
 static int endStatus;
 static int ending; // The endings run: an exit from one of them ends as the runtime does.
+static jmp_buf endOfEndings;
 
 _Noreturn void exit(int status)
 {
@@ -38,6 +39,18 @@ _Noreturn void exit(int status)
         longjmp(endOfGame, 1);
     }
     // Another thread, or the endings themselves: the runtime's own end.
+    EndProgram(status);
+    __builtin_unreachable();
+}
+
+// An ending that decides the status itself (a replay that came out otherwise) skips the endings left,
+// as it does on Linux, and the page is told that status.
+_Noreturn void _Exit(int status)
+{
+    if (ending && gameThread != 0 && pthread_equal(pthread_self(), gameThread)) {
+        endStatus = status;
+        longjmp(endOfEndings, 1);
+    }
     EndProgram(status);
     __builtin_unreachable();
 }
@@ -53,7 +66,10 @@ static void* RunMain(void* unused)
     else
         status = endStatus;
     ending = 1;
-    __funcs_on_exit();
+    if (setjmp(endOfEndings) == 0)
+        __funcs_on_exit();
+    else
+        status = endStatus;
     AskPageToEnd(status);
     return NULL;
 }

@@ -122,3 +122,22 @@ test('a recording chosen in the list of games, with its folder\'s file, replays 
     await page.close();
   }
 });
+
+// A replay that cannot come out as recorded ends the page with the kit's line and status 1, as
+// natively: a recording cut by a byte.
+test('hivegrid: a recording cut short replays as far as it goes and says so', async () => {
+  const kept = fs.readFileSync(path.join(ROOT, SESSIONS.hivegrid.kept + '.rec'));
+  fs.writeFileSync(path.join(harness.site, 'sessions', 'cut.rec'), kept.subarray(0, kept.length - 1));
+  const page = await harness.browser.newPage();
+  try {
+    await page.goto(`${url}hivegrid.html?replay=sessions/cut.rec`);
+    await page.waitForFunction(() => ['ended', 'failed'].includes(document.getElementById('status').className),
+                               {timeout: REPLAY_TIME_LIMIT_MS, polling: 100});
+    assert.equal(await page.$eval('#status', (e) => e.textContent).then((t) => t.split('.')[0] + '.'),
+                 'hivegrid has ended (exit status 1).');
+    const errors = await page.evaluate(() => window.gamekitErrors);
+    assert.match(errors, /^GAMEKIT_REPLAY: .*the recording stops .*replayed as far as it was recorded\n$/);
+  } finally {
+    await page.close();
+  }
+});
