@@ -207,10 +207,10 @@ void MarkEndOfInput()
 
 void Interrupt()
 {
+    // Under the lock: a waiter between its test and its sleep still hears it, and the game thread,
+    // which may end the program at once, cannot pass its wait before this thread is done with it.
     State& g = Get();
-    {
-        std::lock_guard hold(g.lock); // A waiter between its test and its sleep still hears it.
-    }
+    std::lock_guard hold(g.lock);
     g.changed.notify_all();
 }
 

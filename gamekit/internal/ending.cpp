@@ -77,14 +77,16 @@ void AskToEnd(std::string message, int status)
 {
     Asked& a = TheAsked();
     {
+        // The game thread takes the request under this lock, and ends the program (the console's
+        // queue with it) only after the wake is done.
         std::lock_guard hold(a.lock);
         if (a.asked.load())
             return;
         a.message = std::move(message);
         a.status = status;
         a.asked.store(true);
+        Console::Interrupt();
     }
-    Console::Interrupt();
     try {
         std::thread(EndWithoutTheGameThread).detach();
     } catch (const std::system_error&) {
