@@ -8,8 +8,10 @@ changed.
 Each game's session (the kept ones of hivegrid and skyraid, keys piped into the others) replays
 through its own program to status 0; through every other game's program, started by a link named
 after the recording's game, it is refused with one line naming both; and cut by one byte it replays
-as far as it goes and ends with status 1 and a line that says it stops early. Prints one line a case
-and 'N passed, N failed' at the end."""
+as far as it goes and ends with status 1 and a line that says it stops early. As a player (the user
+nobody, when this runs as root): a recording that cannot be read is refused with one line, and one
+that cannot be written leaves the game playing. Prints one line a case and 'N passed, N failed'
+(', N skipped') at the end."""
 import os
 import shutil
 import subprocess
@@ -35,6 +37,19 @@ def environment(**extra):
     return env
 
 
+PLAYER = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def as_player(argv):
+    """argv run as an unprivileged user: as it is when this is not root; None when it cannot be."""
+    if os.geteuid() != 0:
+        return argv
+    if shutil.which("setpriv") is None:
+        return None
+    probe = subprocess.run(PLAYER + ["test", "-x", argv[0]], stdin=subprocess.DEVNULL)
+    return PLAYER + argv if probe.returncode == 0 else None
+
+
 def run(argv, folder, keys=b"", **extra):
     """Status and standard error of one run; a run past the time limit is killed and fails."""
     try:
@@ -53,7 +68,12 @@ def main():
         games[name] = (os.path.abspath(program), None)
     scratch = tempfile.mkdtemp(prefix="replay-check-")
     shutil.copytree(run_dir, os.path.join(scratch, "run"), symlinks=True)
-    passed = failed = 0
+    passed = failed = skipped = 0
+
+    def skip(what, why):
+        nonlocal skipped
+        print("skip  " + what + ": " + why)
+        skipped += 1
 
     def check(what, ok, detail=""):
         nonlocal passed, failed
@@ -103,9 +123,46 @@ def main():
                 expected = "a recording of %s, not of %s" % (name, other)
                 check("%s's recording through %s named %s: refused" % (name, other, name),
                       status == 1 and expected in err, "status %s: %s" % (status, err))
+
+        # As a player: a folder of the player's own where the recordings are not theirs.
+        program = games["discdrop"][0]
+        player = os.path.join(scratch, "player")
+        os.makedirs(os.path.join(player, "closed"))
+        os.chmod(scratch, 0o755)
+        os.chmod(os.path.join(scratch, "run"), 0o755)
+        os.chmod(player, 0o777)
+        os.chmod(os.path.join(player, "closed"), 0o555)
+        unreadable = os.path.join(player, "unreadable.rec")
+        shutil.copyfile(recordings["discdrop"], unreadable)
+        os.chmod(unreadable, 0o200 if os.geteuid() == 0 else 0)
+        kept = os.path.join(player, "kept.rec")
+        shutil.copyfile(recordings["discdrop"], kept)
+        os.chmod(kept, 0o444)
+        folder = os.path.join(scratch, "run", "discdrop")
+        argv = as_player([program])
+        cases = [
+            ("an unreadable recording is refused", dict(GAMEKIT_REPLAY=unreadable), 1,
+             "unreadable.rec: cannot open the recording: Permission denied"),
+            ("a folder that takes no recording leaves the game playing",
+             dict(GAMEKIT_RECORD=os.path.join(player, "closed", "new.rec")), 0,
+             "new.rec: cannot create the recording: Permission denied; playing on without recording"),
+            ("a read-only recording is left as it is, the game plays on", dict(GAMEKIT_RECORD=kept), 0,
+             "kept.rec: cannot create the recording: Permission denied; playing on without recording"),
+        ]
+        for what, variables, expected_status, line in cases:
+            if argv is None:
+                skip("as a player: " + what, "cannot run %s as the user nobody (setpriv, or a folder on the way "
+                     "that user cannot enter)" % program)
+                continue
+            before = open(kept, "rb").read() if os.geteuid() == 0 and variables.get("GAMEKIT_RECORD") == kept else None
+            status, err = run(argv, folder, PIPED_KEYS["discdrop"], **variables)
+            check("as a player: " + what, status == expected_status and line in err and
+                  err.count("\n") == 1, "status %s: %s" % (status, err))
+            if before is not None:
+                check("as a player: %s: the recording unchanged" % what, open(kept, "rb").read() == before)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
     return 0 if failed == 0 else 1
 
 
