@@ -367,7 +367,7 @@ class Server:
     def expire(self, now):
         for connection in [c for c in self.connections.values() if c.deadline <= now]:
             if not connection.busy and not connection.lingering and connection.received:
-                # Part of a request came, too slowly: the client is told, if it reads.
+                # A request began but did not come whole in time: the client is told, if it reads.
                 connection.received.clear()
                 self.answer_refusal(connection, Refusal(408), head_only=False)
                 self.send(connection)
