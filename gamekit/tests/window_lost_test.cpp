@@ -341,6 +341,8 @@ TEST_F(WindowLost, LostServerEndsTheGameWithOneLine)
         {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "idle"},
         {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "busy"},
         {GAMEKIT_WINDOW_LOST_PROBE_DIRECT, "idle"},
+        // Never at the console, where the end is taken: the kit does not wait for it for ever.
+        {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "drawing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.part);
