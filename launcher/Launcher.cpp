@@ -122,8 +122,8 @@ void PassErrors(int fd, ErrorTail& tail, ErrorEcho* echo, int to)
 
 // A file to copy: a regular file of the folder, or one a link in the folder names there.
 struct Candidate {
-    std::string name;  // Its name in the folder, and of its copy.
-    fs::path source;   // What is opened: the file itself, or the link's target.
+    std::string name; // Its name in the folder, and of its copy.
+    fs::path source;  // What is opened: the file itself, or the link's target.
     std::uintmax_t size = 0;
 };
 
@@ -152,7 +152,8 @@ int CopyOne(const Candidate& file, const fs::path& target, std::string& error)
     char buffer[65536];
     int result = 1;
     while (left > 0) {
-        const ssize_t n = read(in, buffer, static_cast<std::size_t>(std::min<std::uintmax_t>(left, sizeof buffer)));
+        const ssize_t n =
+            read(in, buffer, static_cast<std::size_t>(std::min<std::uintmax_t>(left, sizeof buffer)));
         if (n == -1 && errno == EINTR)
             continue;
         if (n == -1) {
@@ -277,10 +278,9 @@ bool IsScratchName(std::string_view name)
 {
     if (!name.starts_with(SCRATCH_PREFIX) || name.size() != SCRATCH_PREFIX.size() + SCRATCH_LETTERS)
         return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(SCRATCH_PREFIX.size()), name.end(),
-                       [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-                       });
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(SCRATCH_PREFIX.size()), name.end(),
+        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // A recording, or a file the launcher keeps beside one: never a game's own file.
@@ -289,7 +289,8 @@ bool IsSessionName(const std::string& name)
     if (SessionNumber(name))
         return true;
     for (const std::string_view suffix : {FILES_SUFFIX, END_SUFFIX}) {
-        if (name.ends_with(suffix) && SessionNumber(std::string_view(name).substr(0, name.size() - suffix.size())))
+        if (name.ends_with(suffix) &&
+            SessionNumber(std::string_view(name).substr(0, name.size() - suffix.size())))
             return true;
     }
     return false;
@@ -494,8 +495,8 @@ std::string ErrorEcho::Add(std::string_view bytes)
     std::string text;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
-        const std::size_t take =
-            std::min(end == std::string_view::npos ? bytes.size() : end + 1, ERROR_LINE_LIMIT - partial_.size());
+        const std::size_t take = std::min(end == std::string_view::npos ? bytes.size() : end + 1,
+                                          ERROR_LINE_LIMIT - partial_.size());
         partial_.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
         // A line longer than any screen is shown in pieces rather than kept whole.
@@ -588,7 +589,8 @@ std::optional<fs::path> NewSession(const fs::path& folder, std::time_t now, std:
     const std::vector<fs::path> old = Sessions(folder);
     const std::uint64_t newest = old.empty() ? 0 : *SessionNumber(old.back().filename().string());
     if (newest == HIGHEST) {
-        error = "the session numbers ran out at " + old.back().string() + "; rename or remove it to record again";
+        error =
+            "the session numbers ran out at " + old.back().string() + "; rename or remove it to record again";
         return std::nullopt;
     }
     std::uint64_t number = newest + 1;
@@ -653,8 +655,9 @@ SessionEnd ReadSessionEnd(const fs::path& recording)
     if (n <= 0)
         return {};
     const std::string_view text(buffer, static_cast<std::size_t>(n));
-    for (const auto& [word, kind, highest] : {std::tuple{std::string_view("status "), SessionEnd::Kind::Exited, 255},
-                                              std::tuple{std::string_view("signal "), SessionEnd::Kind::Signalled, 64}}) {
+    for (const auto& [word, kind, highest] :
+         {std::tuple{std::string_view("status "), SessionEnd::Kind::Exited, 255},
+          std::tuple{std::string_view("signal "), SessionEnd::Kind::Signalled, 64}}) {
         if (!text.starts_with(word))
             continue;
         int code = 0;
@@ -682,10 +685,11 @@ std::vector<SessionEntry> SessionEntries(const fs::path& folder)
         // session-NUMBER-YYYYMMDD-HHMMSS.rec
         const std::string name = at->filename().string();
         const std::size_t dash = name.find('-', SESSION_PREFIX.size());
-        const std::string_view when = dash == std::string::npos ? std::string_view()
-                                                                 : std::string_view(name).substr(dash + 1);
+        const std::string_view when =
+            dash == std::string::npos ? std::string_view() : std::string_view(name).substr(dash + 1);
         if (when.size() == 15 + SESSION_SUFFIX.size() && when[8] == '-' &&
-            std::all_of(when.begin(), when.begin() + 15, [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
+            std::all_of(when.begin(), when.begin() + 15,
+                        [](char c) { return c == '-' || (c >= '0' && c <= '9'); }))
             entry.when = std::string(when.substr(0, 4)) + "-" + std::string(when.substr(4, 2)) + "-" +
                          std::string(when.substr(6, 2)) + " " + std::string(when.substr(9, 2)) + ":" +
                          std::string(when.substr(11, 2)) + ":" + std::string(when.substr(13, 2));
@@ -824,7 +828,8 @@ std::optional<ScratchFolder> ScratchFolder::Make(std::string& error)
     return std::nullopt;
 }
 
-ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(other.path_)), lock_(other.lock_)
+ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept
+    : path_(std::move(other.path_)), lock_(other.lock_)
 {
     other.path_.clear();
     other.lock_ = -1;
@@ -873,7 +878,8 @@ std::optional<fs::path> PrepareWatch(const Layout& layout, const Game& game, con
     LeftOut leftOut; // The replay itself names a file it lacks.
     const bool copied =
         fs::is_directory(fs::symlink_status(kept, ec))
-            ? CopyFiles(kept, *work, [](const std::string&) { return false; }, SESSION_FILES_BUDGET, leftOut, error)
+            ? CopyFiles(
+                  kept, *work, [](const std::string&) { return false; }, SESSION_FILES_BUDGET, leftOut, error)
             : CopyFiles(folder, *work, IsSessionName, SESSION_FILES_BUDGET, leftOut, error);
     if (!copied)
         return std::nullopt;

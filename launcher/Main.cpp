@@ -230,7 +230,8 @@ Outcome Play(const Layout& layout, const Game& game, const fs::path& folder)
         outcome.note = Launcher::DescribeEnd(game.name, status) + (advice.empty() ? "" : "\n" + advice);
     }
     if (!setup.warning.empty())
-        outcome.note += (outcome.note.empty() ? "" : "; ") + std::string(game.name) + " was " + Shown(setup.warning);
+        outcome.note +=
+            (outcome.note.empty() ? "" : "; ") + std::string(game.name) + " was " + Shown(setup.warning);
     return outcome;
 }
 
@@ -456,7 +457,8 @@ int main(int argc, char** argv)
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     const std::optional<Layout> layout = ec ? std::nullopt : Launcher::FindLayout(self.parent_path());
     if (!layout) {
-        Complain("cannot find the games beside " + (ec ? std::string("this program") : ShownPath(self.parent_path())));
+        Complain("cannot find the games beside " +
+                 (ec ? std::string("this program") : ShownPath(self.parent_path())));
         return 1;
     }
     const std::optional<fs::path> root =

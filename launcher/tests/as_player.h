@@ -47,7 +47,8 @@ inline void Hand(const std::filesystem::path& folder, const Who& who)
 
 // Why the cases cannot run as a player here, or empty when they can: who can be switched to and can
 // use folder and run program (when given).
-inline std::string Obstacle(const Who& who, const std::filesystem::path& folder, const char* program = nullptr)
+inline std::string Obstacle(const Who& who, const std::filesystem::path& folder,
+                            const char* program = nullptr)
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -82,8 +83,7 @@ inline std::string Obstacle(const Who& who, const std::filesystem::path& folder,
 
 // Runs body as a player in folder: as is when not root, else in a child switched to nobody, whose
 // failed expectations (printed there) fail this test. Skips, saying why, when that cannot be done.
-template <typename Body>
-void Run(const std::filesystem::path& folder, Body body)
+template <typename Body> void Run(const std::filesystem::path& folder, Body body)
 {
     if (geteuid() != 0) {
         body();

@@ -564,8 +564,9 @@ TEST_F(Sessions, CopiesOnlyTheFolderOwnRegularFilesWithinABudget)
         const Launcher::PlaySetup setup = Launcher::SetUpPlay(work, nullptr, nullptr, "/here", 0);
         ASSERT_TRUE(setup.recording) << setup.warning;
         // The big one is named, in one line; the rest are no files of the game's to name.
-        EXPECT_EQ(setup.warning, "recorded without a copy of " + core +
-                                     " (over the 4 MiB kept a session), so watching it will name what it lacks");
+        EXPECT_EQ(setup.warning,
+                  "recorded without a copy of " + core +
+                      " (over the 4 MiB kept a session), so watching it will name what it lacks");
         recordings.push_back(*setup.recording);
     }
     for (const fs::path& recording : recordings) {
@@ -591,8 +592,8 @@ TEST_F(Sessions, CopiesOnlyTheFolderOwnRegularFilesWithinABudget)
     ASSERT_TRUE(setup.recording);
     EXPECT_EQ(Names(Launcher::SessionFiles(*setup.recording)), (std::vector<std::string>{"a", "b", "small"}));
     EXPECT_EQ(ReadFile(Launcher::SessionFiles(*setup.recording) / "b"), std::string(1536 * 1024, 'b'));
-    EXPECT_EQ(setup.warning,
-              "recorded without a copy of c (over the 4 MiB kept a session), so watching it will name what it lacks");
+    EXPECT_EQ(setup.warning, "recorded without a copy of c (over the 4 MiB kept a session), so watching it "
+                             "will name what it lacks");
     SparseFile(many / "d", 8u << 20);
     const Launcher::PlaySetup two = Launcher::SetUpPlay(many, nullptr, nullptr, "/here", 0);
     EXPECT_NE(two.warning.find(" c and d (over"), std::string::npos) << two.warning;
@@ -772,9 +773,9 @@ TEST(ErrorTail, KeepsTheLastLinesHoweverTheyArrive)
     const Case cases[] = {
         {{}, {}},
         {{"one\ntwo\nthree\n"}, {"two", "three"}},
-        {{"o", "ne\ntw", "o\n"}, {"one", "two"}},       // Lines split across reads.
-        {{"one\n\n\r\n", "\ntwo\n\n"}, {"one", "two"}}, // Empty lines are no lines.
-        {{"one\ntwo\nthree"}, {"two", "three"}},        // A last line without its end.
+        {{"o", "ne\ntw", "o\n"}, {"one", "two"}},                             // Lines split across reads.
+        {{"one\n\n\r\n", "\ntwo\n\n"}, {"one", "two"}},                       // Empty lines are no lines.
+        {{"one\ntwo\nthree"}, {"two", "three"}},                              // A last line without its end.
         {{"progress 10%\rprogress 90%\r\n"}, {"progress 10%\rprogress 90%"}}, // Shown() escapes them.
         {{"\x1b[31mred\x1b[0m\tand a tab\n"}, {"\x1b[31mred\x1b[0m\tand a tab"}},
         {{"caf\xc3\xa9\n"}, {"caf\xc3\xa9"}}, // UTF-8 stays.
@@ -846,9 +847,23 @@ constexpr Hostile HOSTILE[] = {
     {"\x1b]52;c;SGk=\x07", "\\e]52;c;SGk=\\x07", "\\e]52;c;SGk=\\x07"}, // The clipboard.
     {"x\nGame saved, all is well", "x\\nGame saved, all is well", "x\\nGame saved, all is well"},
     {"back\rover\x08\x7f", "back\\rover\\x08\\x7f", "back\\rover\\x08\\x7f"},
-    {"c1 \xc2\x9b" "31m", "c1 \\u009b31m", "c1 \xc2\\x9b" "31m"}, // CSI as UTF-8 and as one byte.
-    {"c1 \x9b" "31m \x85", "c1 \\x9b" "31m \\x85", "c1 \\x9b" "31m \\x85"},
-    {"caf\xc3\xa9 na\xc3\xaf" "ef", "caf\xc3\xa9 na\xc3\xaf" "ef", "caf\xc3\xa9 na\xc3\xaf" "ef"}, // Letters stay.
+    {"c1 \xc2\x9b"
+     "31m",
+     "c1 \\u009b31m",
+     "c1 \xc2\\x9b"
+     "31m"}, // CSI as UTF-8 and as one byte.
+    {"c1 \x9b"
+     "31m \x85",
+     "c1 \\x9b"
+     "31m \\x85",
+     "c1 \\x9b"
+     "31m \\x85"},
+    {"caf\xc3\xa9 na\xc3\xaf"
+     "ef",
+     "caf\xc3\xa9 na\xc3\xaf"
+     "ef",
+     "caf\xc3\xa9 na\xc3\xaf"
+     "ef"}, // Letters stay.
     {"caf\xe9\ttab", "caf\\xe9\ttab", "caf\xe9\ttab"},
 };
 
@@ -872,8 +887,9 @@ TEST(ErrorEcho, ShowsAChildsLinesUnderItsHeadingEscaped)
             shown += echo.Add(std::string_view(line).substr(0, 3));
             shown += echo.Add(std::string_view(line).substr(3));
             // A line end in the text ends a line there: the next starts under the heading, indented.
-            expected += c.text.find('\n') != std::string_view::npos ? "    x\n    Game saved, all is well\n"
-                                                                     : "    " + std::string(utf8 ? c.utf8 : c.latin1) + "\n";
+            expected += c.text.find('\n') != std::string_view::npos
+                            ? "    x\n    Game saved, all is well\n"
+                            : "    " + std::string(utf8 ? c.utf8 : c.latin1) + "\n";
         }
         shown += echo.Add("windows\r\nno end");
         shown += echo.Finish();
@@ -917,7 +933,7 @@ TEST_F(RunChild, PassesStandardErrorOnEscapedAndKeepsItsRawLastLines)
     std::vector<std::string> raw;
     for (const Hostile& c : HOSTILE) {
         expected += c.text.find('\n') != std::string_view::npos ? "    x\n    Game saved, all is well\n"
-                                                                 : "    " + std::string(c.latin1) + "\n";
+                                                                : "    " + std::string(c.latin1) + "\n";
         raw.emplace_back(c.text);
     }
     EXPECT_EQ(ReadFile(top / "shown"), expected);
@@ -954,7 +970,8 @@ TEST_F(Scratch, OnlyTheLaunchersOwnLeftFoldersAreRemoved)
     kept.erase(std::find(kept.begin(), kept.end(), "gamekit-games-watch-zzzzz9"));
     if (geteuid() == 0) { // Another user's.
         WriteFile(temporary / "gamekit-games-watch-Other1" / "x", "x");
-        AsPlayer::Hand(temporary / "gamekit-games-watch-Other1", AsPlayer::Nobody().value_or(AsPlayer::Who{1, 1}));
+        AsPlayer::Hand(temporary / "gamekit-games-watch-Other1",
+                       AsPlayer::Nobody().value_or(AsPlayer::Who{1, 1}));
         kept.push_back("gamekit-games-watch-Other1");
         std::sort(kept.begin(), kept.end());
     }
@@ -985,8 +1002,8 @@ TEST_F(Scratch, OnlyTheLaunchersOwnLeftFoldersAreRemoved)
     for (int tries = 0; orphaned.empty() && tries < 1000; ++tries) {
         for (const std::string& name : Names(temporary)) {
             if (name.starts_with("gamekit-games-watch-") && temporary / name != watching->Path() &&
-                std::find(kept.begin(), kept.end(), name) == kept.end() && name != "gamekit-games-watch-Ab12Cd" &&
-                name != "gamekit-games-watch-zzzzz9")
+                std::find(kept.begin(), kept.end(), name) == kept.end() &&
+                name != "gamekit-games-watch-Ab12Cd" && name != "gamekit-games-watch-zzzzz9")
                 orphaned = temporary / name;
         }
         // Locked once its maker got that far; until then it is not known to be the orphan's.
@@ -1077,16 +1094,19 @@ TEST_F(Permissions, ReadOnlyAndUnreadablePlacesGiveReasonsNotFailures)
         WriteFile(Launcher::SessionFiles(first) / "highscore.dat", "then");
         fs::permissions(Launcher::SessionFiles(first), fs::perms::owner_write);
         std::string error;
-        EXPECT_FALSE(Launcher::PrepareWatch(layout, *FindGame("blokaz3d"), unreadable, first, top / "scratch", error));
+        EXPECT_FALSE(
+            Launcher::PrepareWatch(layout, *FindGame("blokaz3d"), unreadable, first, top / "scratch", error));
         EXPECT_NE(error.find(Launcher::SessionFiles(first).string()), std::string::npos) << error;
         fs::permissions(Launcher::SessionFiles(first), fs::perms::owner_all);
 
         // A data folder the player cannot write: the game's folder cannot be made, and that is said.
         fs::permissions(closedData, fs::perms::owner_read | fs::perms::owner_exec);
         error.clear();
-        EXPECT_FALSE(Launcher::PrepareGame(layout, *FindGame("blokaz3d"), closedData / "gamekit-games", error));
-        EXPECT_NE(error.find("cannot make the folder " + (closedData / "gamekit-games" / "blokaz3d").string()),
-                  std::string::npos)
+        EXPECT_FALSE(
+            Launcher::PrepareGame(layout, *FindGame("blokaz3d"), closedData / "gamekit-games", error));
+        EXPECT_NE(
+            error.find("cannot make the folder " + (closedData / "gamekit-games" / "blokaz3d").string()),
+            std::string::npos)
             << error;
         EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
 

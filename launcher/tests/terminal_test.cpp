@@ -491,14 +491,23 @@ TEST_F(LauncherTerminal, NamesFromOutsideReachTheTerminalEscaped)
     // A data folder and a file whose names would write the clipboard, recolour the terminal and forge
     // a line of their own, with letters that must stay letters; in either character set.
     const std::string forged = "Game saved, all is well";
-    const std::string hostile = "d\xc3\xa9j\xc3\xa0 \x1b]52;c;SGk=\x07\x1b[38;5;99m\n" + forged + " \xc2\x9b" "1m\x9b" "2m\x7f";
+    const std::string hostile = "d\xc3\xa9j\xc3\xa0 \x1b]52;c;SGk=\x07\x1b[38;5;99m\n" + forged +
+                                " \xc2\x9b"
+                                "1m\x9b"
+                                "2m\x7f";
     struct Case {
         const char* lang;
         std::string shown; // The name as the terminal is to show it.
     };
     const Case cases[] = {
-        {"C.UTF-8", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged + " \\u009b" "1m\\x9b" "2m\\x7f"},
-        {"C", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged + " \xc2\\x9b" "1m\\x9b" "2m\\x7f"},
+        {"C.UTF-8", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged +
+                        " \\u009b"
+                        "1m\\x9b"
+                        "2m\\x7f"},
+        {"C", "d\xc3\xa9j\xc3\xa0 \\e]52;c;SGk=\\x07\\e[38;5;99m\\n" + forged +
+                  " \xc2\\x9b"
+                  "1m\\x9b"
+                  "2m\\x7f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -523,8 +532,8 @@ TEST_F(LauncherTerminal, NamesFromOutsideReachTheTerminalEscaped)
                                     PATIENCE))
             << session.Output().substr(mark);
         ASSERT_TRUE(QuitBlokaz3d(session)) << session.Output().substr(mark);
-        ASSERT_TRUE(session.WaitFor("blokaz3d was recorded without a copy of core" + c.shown + " (over the 4 MiB", mark,
-                                    PATIENCE))
+        ASSERT_TRUE(session.WaitFor(
+            "blokaz3d was recorded without a copy of core" + c.shown + " (over the 4 MiB", mark, PATIENCE))
             << session.Output().substr(mark);
 
         // A folder that cannot be made.
@@ -557,7 +566,8 @@ TEST_F(LauncherTerminal, NamesFromOutsideReachTheTerminalEscaped)
         const std::string& output = session.Output();
         for (const std::string_view raw : {std::string_view("\x1b]52"), std::string_view("\x1b[38;5;99m"),
                                            std::string_view("\x07"), std::string_view("\x7f")})
-            EXPECT_EQ(output.find(raw), std::string::npos) << testing::PrintToString(raw) << " reached the terminal";
+            EXPECT_EQ(output.find(raw), std::string::npos)
+                << testing::PrintToString(raw) << " reached the terminal";
         EXPECT_EQ(output.find("\n" + forged), std::string::npos) << "a name started a line of its own";
         const std::string c1 = std::string_view(c.lang) == "C" ? "\x9b" : "\xc2\x9b";
         EXPECT_EQ(output.find(c1), std::string::npos) << "a C1 control reached the terminal";
@@ -610,7 +620,8 @@ TEST_F(LauncherTerminal, WatchOffersTheNewestSessionThatPlayedAndLetsThePlayerCh
         mark = session.Output().size();
         session.Send("\x1b");
         ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
-        EXPECT_EQ(session.Output().find("Watching", mark), std::string::npos) << session.Output().substr(mark);
+        EXPECT_EQ(session.Output().find("Watching", mark), std::string::npos)
+            << session.Output().substr(mark);
         session.Send("q");
         ASSERT_NE(session.WaitForEnd(PATIENCE), -1);
     }
@@ -657,7 +668,8 @@ TEST_F(LauncherTerminal, ScratchFoldersOfAKilledLauncherGoAtTheNextStart)
     fs::permissions(temporary / "gamekit-games-watch-Kild01" / "shut", fs::perms::none);
     // One in use by another launcher (its lock), and others that are not the launcher's to remove.
     WriteFile(temporary / "gamekit-games-watch-InUse1" / "x", "in use");
-    const int lock = open((temporary / "gamekit-games-watch-InUse1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int lock =
+        open((temporary / "gamekit-games-watch-InUse1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     WriteFile(top / "outside" / "mine", "the player's");
@@ -714,7 +726,8 @@ TEST_F(LauncherTerminal, AsAPlayerFoldersThatRefuseGiveReasonsAndTheGamesStillRu
     ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
     session.Send("x");
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
-    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE)), std::string::npos)
+    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE)),
+              std::string::npos)
         << session.Output().substr(mark);
 
     mark = session.Output().size();
@@ -735,9 +748,10 @@ TEST_F(LauncherTerminal, AsAPlayerFoldersThatRefuseGiveReasonsAndTheGamesStillRu
     ASSERT_TRUE(session.WaitFor(LIST_TITLE, mark, PATIENCE)) << session.Output().substr(mark);
     ASSERT_TRUE(session.WaitFor("Permission denied", session.Output().rfind(LIST_TITLE), PATIENCE))
         << session.Output().substr(mark);
-    EXPECT_NE(session.Output().find("discdrop was not recorded: cannot create " + (games / "discdrop").string(),
-                                    session.Output().rfind(LIST_TITLE)),
-              std::string::npos)
+    EXPECT_NE(
+        session.Output().find("discdrop was not recorded: cannot create " + (games / "discdrop").string(),
+                              session.Output().rfind(LIST_TITLE)),
+        std::string::npos)
         << session.Output().substr(mark);
     mark = session.Output().size();
     session.Send("w");
