@@ -199,7 +199,9 @@ std::string FailureReport(const Layout& layout, const Game& game, int status,
 // The line above a child's standard error, shown as it comes, so it cannot pass for the launcher's.
 std::string ErrorHeading(const Game& game)
 {
-    return std::string(g.terminal ? NORMAL : "") + std::string(game.name) + " said on standard error:";
+    // The game's colours would otherwise carry on into it.
+    const bool colours = g.terminal && isatty(STDERR_FILENO) == 1;
+    return std::string(colours ? NORMAL : "") + std::string(game.name) + " said on standard error:";
 }
 
 // A game played from the list, and how it went.

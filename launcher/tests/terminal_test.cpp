@@ -572,6 +572,15 @@ TEST_F(LauncherTerminal, NamesFromOutsideReachTheTerminalEscaped)
         const std::string c1 = std::string_view(c.lang) == "C" ? "\x9b" : "\xc2\x9b";
         EXPECT_EQ(output.find(c1), std::string::npos) << "a C1 control reached the terminal";
     }
+
+    // A game's name on the command line is outside text too.
+    const std::string name = "\x1b]52;c;SGk=\x07\n" + forged;
+    const int status = PlayPiped(top, name.c_str(), "", top / "named");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_TRUE(
+        ReadFile(top / "named")
+            .starts_with("gamekit-games: no game called \\e]52;c;SGk=\\x07\\n" + forged + " (blokaz3d, "))
+        << ReadFile(top / "named");
 }
 
 TEST_F(LauncherTerminal, WatchOffersTheNewestSessionThatPlayedAndLetsThePlayerChoose)
