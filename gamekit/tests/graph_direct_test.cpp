@@ -121,6 +121,19 @@ TEST_F(GraphDirectTest, CloseIsRefused)
     EXPECT_TRUE(NullPlatform::WindowIsOpen());
 }
 
+// A window destroyed by another program is gone, refused close or not: drawing goes on into the
+// picture, and the next Init opens a window again.
+TEST_F(GraphDirectTest, LostWindowClosesAndTheNextInitOpensOne)
+{
+    Inject(Platform::WindowEvent::Kind::WindowLost);
+    ASSERT_TRUE(Eventually([] { return !NullPlatform::WindowIsOpen(); }));
+    Graph::Rectangle(0, 0, 5, 5, 13, true);
+    EXPECT_EQ(GraphTesting::CopyPicture().At(1, 1), RED);
+    ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
+    EXPECT_TRUE(NullPlatform::WindowIsOpen());
+    EXPECT_EQ(NullPlatform::OpenCount(), 2u);
+}
+
 TEST_F(GraphDirectTest, KeysOfTheWindowReachTheConsoleInOrder)
 {
     for (std::uint16_t code : {30, 31, 32})
