@@ -673,11 +673,20 @@ TEST_F(Sessions, WatchingFillsAScratchFolderLikeTheSessionsStart)
         EXPECT_FALSE(fs::exists(*work / recording.filename()));
 
         // A recording without kept files: the folder's files as they are now, but its recordings.
+        // Within the same bounds as a session's copy: no link out, no pipe, nothing over the budget,
+        // none of the launcher's own files.
         const fs::path older = real / "session-000000-20240101-000000.rec";
         WriteFile(older, "older");
+        fs::create_symlink("/etc/passwd", real / "passwd");
+        ASSERT_EQ(mkfifo((real / "pipe").c_str(), 0600), 0);
+        SparseFile(real / "core", 100u << 20);
+        ASSERT_TRUE(Launcher::WriteSessionEnd(recording, 0));
         const auto again =
             Launcher::PrepareWatch(layout, *FindGame("hivegrid"), real, older, scratch->Path(), error);
         ASSERT_TRUE(again) << error;
+        for (const char* left : {"passwd", "pipe", "core"})
+            EXPECT_FALSE(fs::exists(fs::symlink_status(*again / left))) << left;
+        EXPECT_FALSE(fs::exists(Launcher::SessionEndFile(*again / recording.filename())));
         EXPECT_EQ(ReadFile(scratch->Path() / "project" / "titel.bmp"), "title");
         EXPECT_EQ(ReadFile(*again / "highscore.dat"), "scores now");
         EXPECT_EQ(ReadFile(*again / "other.txt"), "other now");
