@@ -330,29 +330,38 @@ TEST_F(WindowLost, SecondBuildGoesOnAndTheNextMatchOpensAWindow)
     ExpectCleanExit(probe.End(), probe.output);
 }
 
-// The X server gone: the game ends by itself with one line, a failure status and its terminal as it
-// was, whether it waits for a key or draws, in either build.
+// The X server gone, or the game's connection to it cut (xkill, xdotool windowkill): the game ends
+// by itself with one line, a failure status and its terminal as it was, whether it waits for a key
+// or draws, in either build.
 TEST_F(WindowLost, LostServerEndsTheGameWithOneLine)
 {
     const struct {
         const char* program;
         const char* part;
+        bool cutOnly = false;
     } cases[] = {
         {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "idle"},
         {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "busy"},
         {GAMEKIT_WINDOW_LOST_PROBE_DIRECT, "idle"},
+        {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "busy", true},
         // Never at the console, where the end is taken: the kit does not wait for it for ever.
         {GAMEKIT_WINDOW_LOST_PROBE_FIRST, "drawing"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " " + c.part);
+        SCOPED_TRACE(std::string(c.program) + " " + c.part + (c.cutOnly ? ", connection cut" : ""));
         XServer server;
         ASSERT_NE(server.display, nullptr);
         Probe probe(c.program, c.part, server.name);
         ASSERT_TRUE(probe.WaitFor("match 1 window open")) << probe.output;
-        ASSERT_NE(server.FindGraphWindow(), 0u) << "no window came";
+        const Window window = server.FindGraphWindow();
+        ASSERT_NE(window, 0u) << "no window came";
         ASSERT_NE(Describe(probe.Settings()), Describe(probe.before)) << "the probe is not in raw mode";
-        server.Kill();
+        if (c.cutOnly) {
+            XKillClient(server.display, window);
+            XSync(server.display, False);
+        } else {
+            server.Kill();
+        }
         const std::optional<int> status = probe.End();
         ASSERT_TRUE(status.has_value()) << "the probe did not end; it wrote:\n" << probe.output;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1)
