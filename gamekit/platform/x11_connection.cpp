@@ -74,7 +74,7 @@ int OnIoError(Display*)
     if (g.armed.load() && pthread_equal(pthread_self(), g.armedThread.load()) != 0)
         siglongjmp(g.jump, 1);
     // Met outside a guarded call, where nothing can be returned to: end here, the terminal put back.
-    static constexpr char LINE[] = "Graph: the connection to the X server is lost\n";
+    static constexpr char LINE[] = "Graph: the connection to the display was lost\n";
     RestoreTerminal();
     const ssize_t written = write(STDERR_FILENO, LINE, sizeof LINE - 1);
     (void)written;
