@@ -4,8 +4,14 @@
 #include "gamekit/filesys.h"
 #include "gamekit/fio.h"
 
-#include <cstdio>
-#include <string>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using Util::CardToStrLe;
 using Util::Le4;
@@ -34,6 +40,15 @@ constexpr std::array<DefaultEntry, ENTRIES> DEFAULTS = {{
 }};
 
 using Records = std::array<char, RECORDS_SIZE>;
+using Table = std::array<HighScoreType, ENTRIES>;
+
+struct State {
+    // The table as this copy last read or saved it, and the entries AddScore put in since, in turn:
+    // what a save puts into the table as the file holds it then.
+    Table loaded{};
+    std::vector<HighScoreType> added;
+};
+State g;
 
 Le4 Bytes(const Records& records, std::size_t at)
 {
@@ -49,6 +64,100 @@ FIO::File OpenQuietly(std::string_view name, bool create)
     FIO::IOcheck = check;
     return f;
 }
+
+void Defaults(Table& table)
+{
+    for (HighScoreType& entry : table)
+        for (std::size_t i = 0; i < STORED_NAME; ++i)
+            entry.Name[i] = 0;
+    for (std::size_t i = 0; i < ENTRIES; ++i) {
+        for (std::size_t c = 0; c < DEFAULTS[i].name.size(); ++c)
+            table[i].Name[c] = DEFAULTS[i].name[c];
+        table[i].Score = DEFAULTS[i].score;
+    }
+}
+
+// The file's table into table, or the defaults; the 21st character of each name stays as it was.
+void Load(Table& table)
+{
+    if (!FileSys::Exists(FILE_NAME)) {
+        Defaults(table);
+        return;
+    }
+    const FIO::File f = OpenQuietly(FILE_NAME, false);
+    if (FIO::IOresult() != 0) {
+        FIO::Close(f);
+        Defaults(table);
+        return;
+    }
+    // A short file reads as 0 bytes past its end and then fails the checksum.
+    Records records{};
+    for (char& c : records)
+        c = FIO::RdChar(f);
+    Le4 sum{};
+    for (char& c : sum)
+        c = FIO::RdChar(f);
+    FIO::Close(f);
+    if (StrLeToCard(sum) != Checksum16(records)) {
+        Defaults(table);
+        return;
+    }
+    for (std::size_t i = 0; i < ENTRIES; ++i) {
+        StrCpy(table[i].Name, 0, records, static_cast<std::uint32_t>(RECORD_SIZE * i), STORED_NAME);
+        table[i].Score = StrLeToCard(Bytes(records, RECORD_SIZE * i + STORED_NAME));
+    }
+}
+
+std::int32_t Place(const Table& table, std::uint32_t score)
+{
+    for (std::uint32_t i = 0; i < ENTRIES; ++i)
+        if (table[i].Score <= score)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+void Insert(Table& table, const HighScoreType& entry, std::uint32_t place)
+{
+    if (place >= ENTRIES)
+        return;
+    for (std::uint32_t i = ENTRIES - 1; i > place; --i)
+        table[i] = table[i - 1];
+    table[place] = entry;
+}
+
+// Held while a save reads the table again and replaces it, so that copies of the game in one folder
+// save in turn. It is on the folder: a lock on the file itself would not hold across the rename that
+// replaces it, and a lock file would stay behind. The lock goes with its process, so a killed game
+// never keeps one. When it cannot be had (a folder that cannot be opened, a file system without
+// locks, a copy stopped in the middle of its save) the save goes ahead as before.
+class FolderLock {
+public:
+    FolderLock()
+    {
+        fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // Closing lets go.
+    }
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -82,48 +191,31 @@ std::uint32_t Checksum16(std::span<const char> Ar)
 
 void InitScore()
 {
-    for (HighScoreType& entry : HighScore)
-        for (std::size_t i = 0; i < STORED_NAME; ++i)
-            entry.Name[i] = 0;
-    for (std::size_t i = 0; i < ENTRIES; ++i) {
-        for (std::size_t c = 0; c < DEFAULTS[i].name.size(); ++c)
-            HighScore[i].Name[c] = DEFAULTS[i].name[c];
-        HighScore[i].Score = DEFAULTS[i].score;
-    }
+    Defaults(HighScore);
+    g.loaded = HighScore;
+    g.added.clear();
 }
 
 void GetScore()
 {
-    if (!FileSys::Exists(FILE_NAME)) {
-        InitScore();
-        return;
-    }
-    const FIO::File f = OpenQuietly(FILE_NAME, false);
-    if (FIO::IOresult() != 0) {
-        FIO::Close(f);
-        InitScore();
-        return;
-    }
-    // A short file reads as 0 bytes past its end and then fails the checksum.
-    Records records{};
-    for (char& c : records)
-        c = FIO::RdChar(f);
-    Le4 sum{};
-    for (char& c : sum)
-        c = FIO::RdChar(f);
-    FIO::Close(f);
-    if (StrLeToCard(sum) != Checksum16(records)) {
-        InitScore();
-        return;
-    }
-    for (std::size_t i = 0; i < ENTRIES; ++i) {
-        StrCpy(HighScore[i].Name, 0, records, static_cast<std::uint32_t>(RECORD_SIZE * i), STORED_NAME);
-        HighScore[i].Score = StrLeToCard(Bytes(records, RECORD_SIZE * i + STORED_NAME));
-    }
+    Load(HighScore);
+    g.loaded = HighScore;
+    g.added.clear();
 }
 
 bool PutScore()
 {
+    const FolderLock lock;
+    // The file as GetScore would read it now, read the same way in a recorded and a replayed session.
+    Table merged = g.loaded;
+    Load(merged);
+    for (const HighScoreType& entry : g.added) {
+        const std::int32_t place = Place(merged, entry.Score);
+        if (place >= 0)
+            Insert(merged, entry, static_cast<std::uint32_t>(place));
+    }
+    HighScore = merged;
+
     std::array<char, FILE_SIZE> file{};
     for (std::size_t i = 0; i < ENTRIES; ++i) {
         const auto at = static_cast<std::uint32_t>(RECORD_SIZE * i);
@@ -141,10 +233,12 @@ bool PutScore()
     }
     FIO::Close(f);
     ok = ok && FIO::IOresult() == 0;
-    const std::string temp(TEMP_FILE_NAME);
-    if (ok && std::rename(temp.c_str(), std::string(FILE_NAME).c_str()) == 0)
+    if (ok && FileSys::Rename(TEMP_FILE_NAME, FILE_NAME)) {
+        g.loaded = merged;
+        g.added.clear();
         return true;
-    std::remove(temp.c_str());
+    }
+    FileSys::Remove(TEMP_FILE_NAME);
     return false;
 }
 
@@ -155,21 +249,17 @@ bool IsHighScore(std::uint32_t Score)
 
 std::int32_t AddScore(const NameType& Name, std::uint32_t Score)
 {
-    for (std::uint32_t i = 0; i < ENTRIES; ++i)
-        if (HighScore[i].Score <= Score) {
-            InsertScore(Name, Score, i);
-            return static_cast<std::int32_t>(i);
-        }
-    return -1;
+    const std::int32_t place = Place(HighScore, Score);
+    if (place >= 0) {
+        InsertScore(Name, Score, static_cast<std::uint32_t>(place));
+        g.added.push_back({Name, Score});
+    }
+    return place;
 }
 
 void InsertScore(const NameType& Name, std::uint32_t Score, std::uint32_t place)
 {
-    if (place >= ENTRIES)
-        return;
-    for (std::uint32_t i = ENTRIES - 1; i > place; --i)
-        HighScore[i] = HighScore[i - 1];
-    HighScore[place] = {Name, Score};
+    Insert(HighScore, {Name, Score}, place);
 }
 
 } // namespace HighScore

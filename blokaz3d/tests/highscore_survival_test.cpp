@@ -1,5 +1,6 @@
 // The high-score table outlives the game: the program killed at moments spread around its save, a
-// full disk and a read-only folder each leave a whole table (the old one or the new one).
+// full disk and a read-only folder each leave a whole table (the old one or the new one), and two
+// copies of the game in one folder both keep their entries.
 #include "blokaz3d/HighScore.h"
 #include "gamekit/tests/program_run.h"
 #include "blokaz3d/Util.h"
@@ -145,6 +146,52 @@ TEST_F(Folder, GameKilledWhileSavingLeavesTheOldOrTheNewTable)
     EXPECT_GE(gotNew, 10) << "every third kill waits for the save to end";
     std::cout << "kills survived: " << keptOld + gotNew << " (old table " << keptOld << ", new " << gotNew
               << ")\n";
+}
+
+// Two copies of the game in one folder, both started before either ends, each loading the table and
+// then entering a score: the second save keeps the first one's entry, and puts its own above it (the
+// same score, saved later).
+TEST_F(Folder, TwoCopiesInOneFolderKeepBothEntries)
+{
+    fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
+    // One entry to stay on top; the nine empty ones take a game quit at once (score 0).
+    std::string records(HighScore::RECORDS_SIZE, '\0');
+    records.replace(0, 4, "Oud\0", 4);
+    records.replace(20, 4, "\x14\0\0\0", 4);
+    const Util::Le4 sum = Util::CardToStrLe(HighScore::Checksum16(records));
+    WriteFile(folder / "highscore.dat", records + std::string(sum.begin(), sum.end()));
+
+    struct Copy {
+        ProgramRun::Started game;
+        std::string seen;
+    };
+    Copy copies[2];
+    for (Copy& c : copies) {
+        c.game = ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
+        ASSERT_GT(c.game.pid, 0);
+    }
+    // Both games played and quit, both at their name entry with the table as it was loaded.
+    for (Copy& c : copies) {
+        ASSERT_EQ(write(c.game.input, " q", 2), 2);
+        ASSERT_TRUE(WaitFor(c.game.output, "Launching Outro", c.seen)) << c.seen;
+    }
+    const std::string names[2] = {"Eerste", "Tweede"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string before = ReadFile(folder / "highscore.dat");
+        const std::string typed = names[i] + "\rq";
+        ASSERT_EQ(write(copies[i].game.input, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        close(copies[i].game.input);
+        const ProgramRun::Result r = ProgramRun::Finish(copies[i].game, std::chrono::seconds(60));
+        ASSERT_TRUE(ProgramRun::EndedCleanly(r)) << r.output;
+        ASSERT_NE(ReadFile(folder / "highscore.dat"), before) << names[i] << " saved nothing";
+    }
+    const std::string after = ReadFile(folder / "highscore.dat");
+    ASSERT_TRUE(ChecksumHolds(after));
+    EXPECT_EQ(NameAt(after, 0), "Oud");
+    EXPECT_EQ(NameAt(after, 1), "Tweede_") << "the later save of an equal score above";
+    EXPECT_EQ(NameAt(after, 2), "Eerste_") << "the first copy's entry is kept";
+    EXPECT_EQ(NameAt(after, 3), "");
+    EXPECT_FALSE(fs::exists(folder / std::string(HighScore::TEMP_FILE_NAME)));
 }
 
 // A save that cannot be completed leaves the file as it was and the new entry in memory.

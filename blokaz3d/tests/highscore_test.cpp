@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,46 @@ protected:
     {
         const Util::Le4 sum = Util::CardToStrLe(HighScore::Checksum16(records));
         return records + std::string(sum.begin(), sum.end());
+    }
+    using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+    // A file holding these entries, best first, the rest of the ten empty.
+    static std::string FileOf(const Entries& entries)
+    {
+        std::string records(HighScore::RECORDS_SIZE, '\0');
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            records.replace(24 * i, entries[i].first.size(), entries[i].first);
+            const Util::Le4 score = Util::CardToStrLe(entries[i].second);
+            records.replace(24 * i + 20, 4, score.data(), 4);
+        }
+        return WithChecksum(records);
+    }
+    // The non-empty entries of a file, or of the table in memory.
+    static Entries EntriesOf(const std::string& file)
+    {
+        Entries entries;
+        for (std::size_t i = 0; i < HighScore::ENTRIES; ++i) {
+            const std::string name = file.substr(24 * i, 20);
+            const std::uint32_t score =
+                Util::StrLeToCard({file[24 * i + 20], file[24 * i + 21], file[24 * i + 22], file[24 * i + 23]});
+            if (score != 0)
+                entries.emplace_back(name.substr(0, name.find('\0')), score);
+        }
+        return entries;
+    }
+    static Entries EntriesInMemory()
+    {
+        Entries entries;
+        for (const auto& entry : HighScore)
+            if (entry.Score != 0)
+                entries.emplace_back(std::string(HighScore::NameText(entry.Name)), entry.Score);
+        return entries;
+    }
+    static std::set<std::string> FilesHere()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator("."))
+            names.insert(entry.path().filename().string());
+        return names;
     }
     static bool IsDefaultTable()
     {
@@ -190,6 +235,148 @@ TEST_F(HighScoreFile, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(HighScore::PutScore());
     EXPECT_EQ(ReadFile(), before);
     EXPECT_EQ(HighScore::NameText(HighScore[0].Name), "Ann") << "the table in memory keeps the entry";
+}
+
+// Another copy of the game in the same folder saved while this one played: this copy's save puts its
+// own entries into the table as the file holds it then, at their places (above equal scores), ten
+// at most, and what the other copy pushed out stays out.
+TEST_F(HighScoreFile, SaveMergesWhatAnotherCopySavedMeanwhile)
+{
+    const Entries defaults = {{"Mara Keldervos", 5370}, {"Mara Keldervos", 4240}, {"Mara Keldervos", 4170},
+                              {"Tobe Wardijk", 3740},   {"Kubuskoning", 2220},    {"Mara Keldervos", 2120},
+                              {"Tobe Wardijk", 2030},   {"Fien Oudekerk", 1730},  {"Lot Hazelbeek", 1180},
+                              {"Bea Roskam", 1050}};
+    // The defaults with entries put in at the given places, the last ones dropping out.
+    const auto with = [&](std::vector<std::pair<std::size_t, std::pair<std::string, std::uint32_t>>> put) {
+        Entries table = defaults;
+        for (const auto& [place, entry] : put) {
+            table.insert(table.begin() + static_cast<std::ptrdiff_t>(place), entry);
+            table.resize(10);
+        }
+        return table;
+    };
+    const Entries otherPushedTwoOut = with({{0, {"Ada", 6000}}, {2, {"Bas", 5000}}});
+    struct Case {
+        const char* what;
+        const char* start; // The table both copies loaded: "" for no file (the defaults).
+        const char* other; // What the other copy left: "same", "removed", "damaged" or "saved".
+        Entries otherTable;
+        Entries mine; // Added by this copy, in turn.
+        Entries expected;
+    };
+    const Case cases[] = {
+        {"the other copy's entry beside this one's", "", "saved", with({{4, {"Other", 3000}}}),
+         {{"Mine", 2000}}, with({{4, {"Other", 3000}}, {8, {"Mine", 2000}}})},
+        {"entries the other copy pushed out stay out, this one's too low now", "", "saved", otherPushedTwoOut,
+         {{"Mine", 1100}}, otherPushedTwoOut},
+        {"this copy's entry pushes out the other copy's lowest", "", "saved", otherPushedTwoOut,
+         {{"Mine", 1800}}, [&] {
+             Entries t = otherPushedTwoOut;
+             t[9] = {"Mine", 1800};
+             return t;
+         }()},
+        {"an equal score: the later save above", "", "saved", with({{3, {"Other", 3740}}}), {{"Mine", 3740}},
+         with({{3, {"Other", 3740}}, {3, {"Mine", 3740}}})},
+        {"two entries of this copy keep their order", "", "saved", with({{4, {"Other", 3000}}}),
+         {{"First", 2500}, {"Second", 2500}}, with({{4, {"Other", 3000}}, {5, {"Second", 2500}}, {6, {"First", 2500}}})},
+        {"a file unchanged: the table as this copy has it", "defaults+Start", "same", {}, {{"Mine", 2000}},
+         with({{0, {"Start", 6000}}, {8, {"Mine", 2000}}})},
+        {"a file removed meanwhile reads as the built-in table", "defaults+Start", "removed", {},
+         {{"Mine", 2000}}, with({{7, {"Mine", 2000}}})},
+        {"a file damaged meanwhile reads as the built-in table", "defaults+Start", "damaged", {},
+         {{"Mine", 2000}}, with({{7, {"Mine", 2000}}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("highscore.dat");
+        if (std::string(c.start) != "")
+            WriteFile(FileOf(with({{0, {"Start", 6000}}})));
+        HighScore = {};
+        HighScore::GetScore();
+        for (const auto& [name, score] : c.mine)
+            ASSERT_GE(HighScore::AddScore(MakeName(name), score), 0) << name << " enters this copy's table";
+        const std::string other = c.other;
+        if (other == "saved")
+            WriteFile(FileOf(c.otherTable));
+        else if (other == "removed")
+            fs::remove("highscore.dat");
+        else if (other == "damaged")
+            WriteFile(std::string(100, 'x'));
+        ASSERT_TRUE(HighScore::PutScore());
+        const std::string saved = ReadFile();
+        ASSERT_EQ(saved.size(), HighScore::FILE_SIZE);
+        EXPECT_EQ(EntriesOf(saved), c.expected);
+        EXPECT_EQ(EntriesInMemory(), c.expected) << "the table in memory is the one saved";
+        EXPECT_EQ(FilesHere(), std::set<std::string>{"highscore.dat"}) << "no lock or temporary file is left";
+    }
+}
+
+// An entry is put into the table once: a second save of this copy, after another copy's, adds only
+// what came since the first.
+TEST_F(HighScoreFile, ASavedEntryIsNotAddedAgain)
+{
+    HighScore::GetScore();
+    HighScore::AddScore(MakeName("Mine"), 3000);
+    ASSERT_TRUE(HighScore::PutScore());
+    Entries other = EntriesOf(ReadFile());
+    other.insert(other.begin() + 5, {"Other", 2500});
+    other.resize(10);
+    WriteFile(FileOf(other));
+    HighScore::AddScore(MakeName("Again"), 2400);
+    ASSERT_TRUE(HighScore::PutScore());
+    const Entries expected = {{"Mara Keldervos", 5370}, {"Mara Keldervos", 4240}, {"Mara Keldervos", 4170},
+                              {"Tobe Wardijk", 3740},   {"Mine", 3000},           {"Other", 2500},
+                              {"Again", 2400},          {"Kubuskoning", 2220},    {"Mara Keldervos", 2120},
+                              {"Tobe Wardijk", 2030}};
+    EXPECT_EQ(EntriesOf(ReadFile()), expected);
+}
+
+// The folder's lock, as another copy in the middle of its save holds it.
+class HeldLock {
+public:
+    HeldLock() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) { held = fd_ >= 0 && flock(fd_, LOCK_EX) == 0; }
+    ~HeldLock() { Free(); }
+    void Free()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    bool held = false;
+
+private:
+    int fd_;
+};
+
+// A save waits for another copy's save to end, and then reads what that one wrote.
+TEST_F(HighScoreFile, ASaveWaitsForTheOtherCopysSave)
+{
+    HighScore::GetScore();
+    HighScore::AddScore(MakeName("Mine"), 2000);
+    HeldLock other;
+    ASSERT_TRUE(other.held);
+    bool saved = false;
+    std::thread save([&] { saved = HighScore::PutScore(); });
+    // Well within the save's patience (LOCK_WAIT_MS), the other copy writes its table and lets go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Entries otherTable = {{"Other", 9000}};
+    WriteFile(FileOf(otherTable));
+    other.Free();
+    save.join();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(EntriesOf(ReadFile()), (Entries{{"Other", 9000}, {"Mine", 2000}}))
+        << "the save went ahead while the other copy held the lock (or waited less than 100 ms)";
+}
+
+// A lock never let go (a copy stopped in its save) delays a save but does not lose it.
+TEST_F(HighScoreFile, ALockNeverFreedDoesNotStopTheSave)
+{
+    HighScore::GetScore();
+    HighScore::AddScore(MakeName("Mine"), 9000);
+    HeldLock stuck;
+    ASSERT_TRUE(stuck.held);
+    EXPECT_TRUE(HighScore::PutScore());
+    EXPECT_EQ(EntriesOf(ReadFile()).front(), (std::pair<std::string, std::uint32_t>{"Mine", 9000}));
 }
 
 // A process saving two tables in turn is killed at moments spread over its saves; every time the
