@@ -8,7 +8,7 @@
 
 (function () {
   const GAME = document.body.dataset.game;
-  const PLAY = '/play';      // The games' folders, kept in the browser's storage (IndexedDB).
+  const PLAY = '/play';      // The games' folders; the game's own is kept in the browser's storage.
   const DATA = '/data';      // The game's data files as built in, copied into PLAY at every start.
   const HIGH_SCORES = 'highscore.dat';
   const SAVE_EVERY_MS = 2000;
@@ -241,36 +241,18 @@
   }
 
   // ------------------------------------------------------------------------------------------------
-  // The game's folder: kept in the browser's storage, filled with the data files before every start
-  // (never over the high scores), saved while the game runs and when it ends.
+  // The game's folder: kept in the browser's storage on its own (folder.js), filled with the data
+  // files before every start (never over the high scores), saved while the game runs and when it ends.
 
-  let saving = false;
-  let saveAgain = false;
+  let kept = null;
 
   function save(then) {
-    if (replay !== null) {
+    if (kept === null) {
       if (then)
         then();
       return;
     }
-    if (saving) {
-      saveAgain = true;
-      if (then)
-        setTimeout(() => save(then), 50);
-      return;
-    }
-    saving = true;
-    Module.FS.syncfs(false, (error) => {
-      saving = false;
-      if (error)
-        console.warn('the game folder could not be saved:', error);
-      if (saveAgain) {
-        saveAgain = false;
-        save();
-      }
-      if (then)
-        then();
-    });
+    kept.sync().then(then);
   }
 
   function copyTree(from, to) {
@@ -297,13 +279,11 @@
     // A replay plays in a folder of its own: the kept high scores are neither read nor overwritten.
     if (replay !== null)
       return;
-    FS.mount(FS.filesystems.IDBFS, {}, PLAY);
+    const builtIn = (name) => name !== HIGH_SCORES && FS.analyzePath(DATA + '/' + GAME + '/' + name).exists;
+    kept = window.gamekitFolder.keep(GAME, FS, PLAY + '/' + GAME, builtIn);
     Module.addRunDependency('play-folder');
-    FS.syncfs(true, (error) => {
-      if (error)
-        console.warn('the game folder could not be read back:', error);
-      Module.removeRunDependency('play-folder');
-    });
+    kept.load().catch((error) => console.warn('the game folder could not be read back:', error))
+        .finally(() => Module.removeRunDependency('play-folder'));
   }
 
   function enterPlayFolder() {
@@ -316,6 +296,8 @@
     for (const f of replayFiles)
       FS.writeFile(folder + '/' + f.name, f.bytes);
     FS.chdir(folder);
+    if (kept !== null)
+      kept.started();
   }
 
   // ------------------------------------------------------------------------------------------------
