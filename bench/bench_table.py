@@ -262,6 +262,34 @@ def main():
         t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",
               speedup >= 100 if waits else None)
 
+    # A replay's memory against its recording's size (bench/replay_memory.py), and the size of a
+    # recording of play.
+    memory_path = os.path.join(results, "replay_memory.json")
+    memory = json.load(open(memory_path)) if os.path.exists(memory_path) else {}
+    size = memory.get("file_bytes", nan) / 2**20
+    v, s = summarise(memory.get("peak_mb", []))
+    limit = 1.5 * size + 32
+    t.add(f"replay: peak resident memory, whole {size:.0f} MB recording", v, s, "MB",
+          f"<= 1.5 x size + 32 MB ({format_value(limit)} MB)", v <= limit)
+    v, s = summarise(memory.get("seconds", []))
+    played = memory.get("played_seconds", nan)
+    t.add(f"replay: whole {size:.0f} MB recording to its end", v, s, "s",
+          f"(figure; {format_value(played / 86400)} days of 10 ms frames)", None)
+    speed = played / v if v > 0 else nan
+    t.add(f"replay: speed over the recorded time, whole {size:.0f} MB recording", speed, None, "x",
+          ">= 1000 x real time", speed >= 1000)
+    refused = memory.get("refused_seconds", nan) * 1000
+    lines = memory.get("refused_lines", [])
+    named = memory.get("refused_status") == 1 and len(lines) == 1 and "1 GiB" in lines[0]
+    t.add("replay: a recording of 1 GiB + 1 byte refused", refused, None, "ms",
+          "at once (< 100 ms), status 1, one line naming the 1 GiB limit", named and refused < 100)
+    session_kb = memory.get("session_bytes", nan) / 1024
+    minutes = memory.get("session_seconds", nan) / 60
+    per_minute = session_kb / minutes if minutes > 0 else nan
+    t.add("blokaz3d: recording, bytes per minute of play", per_minute, None, "KB",
+          f"<= 12.8 KB (64 KB in five minutes; the kept session {format_value(session_kb)} KB "
+          f"in {format_value(minutes)} min)", per_minute <= 64 / 5)
+
     # The games in their web pages (bench/web_probe.mjs, headless Chromium on this machine).
     web_path = os.path.join(results, "web.json")
     web = json.load(open(web_path)) if os.path.exists(web_path) else {}
