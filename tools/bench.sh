@@ -64,6 +64,10 @@ echo "bench: replays of recorded sessions" >&2
 python3 bench/replay_probe.py "$build" 10 >"$results/replay.json" 2>"$results/replay.log" ||
     echo "bench: replay probe failed, see $results/replay.log" >&2
 
+echo "bench: a replay's peak memory on a whole 100 MiB recording (about a minute)" >&2
+python3 bench/replay_memory.py "$build" 3 >"$results/replay_memory.json" 2>"$results/replay_memory.log" ||
+    echo "bench: replay memory failed, see $results/replay_memory.log" >&2
+
 # The games in their web pages, in headless Chromium: downloads, first pictures, and the frames above
 # timed in a page. Builds the pages when they are missing, and the frame programs beside this build.
 echo "bench: the web pages (about three minutes)" >&2
