@@ -7,7 +7,11 @@ blokaz3d's kept five-minute session, per minute of play.
 
 Usage: replay_memory.py BUILD_DIR RUNS [MiB]   Prints one JSON object:
   file_bytes, peak_mb (one a run), seconds (one a run), played_seconds (the recorded time the file
-  holds), refused_{status,lines,seconds}, session_bytes and session_seconds."""
+  holds), refused_{status,lines,seconds}, session_bytes and session_seconds.
+       replay_memory.py BUILD_DIR check          The test that such recordings stay right, at 2 MiB:
+  the whole one replays to its end with status 0 and nothing on standard error, cut inside a block
+  it replays as far as its whole blocks with the one line of a cut, and one over the limit is refused
+  with one line naming it."""
 import json
 import os
 import subprocess
@@ -48,32 +52,70 @@ def replay(program, recording):
     return child.returncode, text, seconds, usage.ru_maxrss / 1024
 
 
+def make(program, recording, size):
+    """Writes the recording; the recorded seconds it holds."""
+    made = subprocess.run([program, "make", recording, str(size)], check=True, timeout=LIMIT, stdout=subprocess.PIPE,
+                          text=True)
+    return int(made.stdout.split()[0]) * FRAME_SECONDS
+
+
+def too_large(work):
+    """A file of the limit and one byte more, with no blocks on disk: refused by its size alone."""
+    path = os.path.join(work, "too-large.rec")
+    with open(path, "wb") as f:
+        f.truncate((1 << 30) + 1)
+    return path
+
+
+def check(build):
+    program = os.path.join(build, "bench", "bench_replay_memory")
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="replay_memory_check_") as work:
+        recording = os.path.join(work, "whole.rec")
+        make(program, recording, 2 * MIB)
+        size = os.path.getsize(recording)
+        status, errors, _, _ = replay(program, recording)
+        if status != 0 or errors:
+            failures.append(f"the whole recording ({size} bytes): status {status}, standard error {errors!r}")
+        # Half of it: the cut falls inside a block, so the replay stops after the whole ones before.
+        with open(recording, "r+b") as f:
+            f.truncate(size // 2)
+        status, errors, _, _ = replay(program, recording)
+        lines = errors.splitlines()
+        if status != 1 or len(lines) != 1 or not lines[0].startswith(f"GAMEKIT_REPLAY: {recording}: the block at byte ") \
+                or "the recording stops inside this block" not in lines[0]:
+            failures.append(f"cut to {size // 2} bytes: status {status}, standard error {errors!r}")
+        status, errors, _, _ = replay(program, too_large(work))
+        lines = errors.splitlines()
+        if status != 1 or len(lines) != 1 or "larger than the 1 GiB a replay reads" not in lines[0]:
+            failures.append(f"1 GiB and a byte: status {status}, standard error {errors!r}")
+    for failure in failures:
+        print(f"replay_memory check: {failure}", file=sys.stderr)
+    sys.exit(1 if failures else 0)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[2] == "check":
+        check(os.path.abspath(sys.argv[1]))
     build, runs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     size = int(sys.argv[3]) * MIB if len(sys.argv) > 3 else 100 * MIB
     program = os.path.join(build, "bench", "bench_replay_memory")
     figures = {}
     with tempfile.TemporaryDirectory(prefix="replay_memory_") as work:
         recording = os.path.join(work, "whole.rec")
-        made = subprocess.run([program, "make", recording, str(size)], check=True, timeout=LIMIT,
-                              stdout=subprocess.PIPE, text=True)
+        figures["played_seconds"] = make(program, recording, size)
         figures["file_bytes"] = os.path.getsize(recording)
-        figures["played_seconds"] = int(made.stdout.split()[0]) * FRAME_SECONDS
         figures["peak_mb"], figures["seconds"] = [], []
         for _ in range(runs):
             status, errors, seconds, peak = replay(program, recording)
-            if status != 0:
+            if status != 0 or errors:
                 sys.exit(f"replay_memory: the whole recording replayed with status {status}: {errors}")
             figures["peak_mb"].append(peak)
             figures["seconds"].append(seconds)
             print(f"replay_memory: {peak:.1f} MiB at most, {seconds:.1f} s", file=sys.stderr)
         os.remove(recording)
 
-        # A file of the limit and one byte more, with no blocks on disk: refused by its size alone.
-        too_large = os.path.join(work, "too-large.rec")
-        with open(too_large, "wb") as f:
-            f.truncate((1 << 30) + 1)
-        status, errors, seconds, _ = replay(program, too_large)
+        status, errors, seconds, _ = replay(program, too_large(work))
         figures["refused_status"] = status
         figures["refused_lines"] = errors.splitlines()
         figures["refused_seconds"] = seconds
