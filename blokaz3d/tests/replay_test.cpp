@@ -1,6 +1,6 @@
 // Whole sessions replayed: one recorded here, a game quit at once whose score enters the table under a
 // typed name, and the benchmark's five minutes of play. The replay, with no input of its own, writes
-// the same text, ends on the same picture and saves the same table.
+// the same text and ends on the same picture; the table it saves stays its own.
 #include "blokaz3d/HighScore.h"
 #include "gamekit/tests/program_run.h"
 
@@ -47,7 +47,8 @@ TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
     const std::string table = ReadFile(s.recordedFolder / "highscore.dat");
     ASSERT_EQ(table.size(), HighScore::FILE_SIZE);
     EXPECT_EQ(table.substr(0, 4), "Pim_") << "the name entered the table";
-    EXPECT_TRUE(table == ReadFile(s.replayedFolder / "highscore.dat")) << "the replay saves another table";
+    EXPECT_TRUE(ReadFile(s.replayedFolder / "highscore.dat") == EmptyTable())
+        << "the replay wrote the folder's table";
     fs::remove_all(folder);
 }
 

@@ -24,7 +24,6 @@ namespace {
 // The entry of a name the replay removed.
 constexpr int REMOVED = -1;
 constexpr std::size_t COPY_CHUNK_BYTES = 64 * 1024;
-constexpr bool REPLAYS_USE_THE_OVERLAY = false;
 
 struct State {
     // Game thread: the overlay's files by key (the real path of their folder, a slash, their name):
@@ -203,10 +202,7 @@ void Clear()
 
 bool Active()
 {
-    // Not yet in replays: blokaz3d renames its saved table into place with the C library's rename,
-    // which the overlay cannot see, so a replay would read back the folder's old table and be refused.
-    // A replay takes the overlay once that rename is FileSys.Rename.
-    return g.forced || (REPLAYS_USE_THE_OVERLAY && Session::CurrentMode() == Session::Mode::Replay);
+    return g.forced || Session::CurrentMode() == Session::Mode::Replay;
 }
 
 std::optional<int> Open(const std::string& path, Access access)

@@ -2,7 +2,8 @@
 // What a replay writes stays in the replay. A replayed session writes its files as the recorded one
 // did (blokaz3d saves its high scores and reads them back at the next game), but never into the
 // folder it runs in: every file it creates, changes, renames or removes lives in files of the
-// overlay's own, which have no name on disk and end with the program, however it ends. Reads look at
+// overlay's own, which have no name on disk (in a page: names in the page's memory) and end with the
+// program, however it ends. Reads look at
 // the overlay first, so that the game reads back what it wrote and finds missing what it removed.
 //
 // Names are the platform's (slashes, no 0); the overlay knows a file by the real path of its folder
