@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,7 +260,9 @@ TEST_F(HighScoreFile, SaveMergesWhatAnotherCopySavedMeanwhile)
     struct Case {
         const char* what;
         const char* start; // The table both copies loaded: "" for no file (the defaults).
-        const char* other; // What the other copy left: "same", "removed", "damaged" or "saved".
+        // What the other copy left: "same", "removed", "damaged", "fifo", "huge" (its table and 8 MiB
+        // after it) or "saved".
+        const char* other;
         Entries otherTable;
         Entries mine; // Added by this copy, in turn.
         Entries expected;
@@ -285,6 +288,10 @@ TEST_F(HighScoreFile, SaveMergesWhatAnotherCopySavedMeanwhile)
          {{"Mine", 2000}}, with({{7, {"Mine", 2000}}})},
         {"a file damaged meanwhile reads as the built-in table", "defaults+Start", "damaged", {},
          {{"Mine", 2000}}, with({{7, {"Mine", 2000}}})},
+        {"a FIFO in its place reads as the built-in table at once", "defaults+Start", "fifo", {},
+         {{"Mine", 2000}}, with({{7, {"Mine", 2000}}})},
+        {"a huge file: its first 244 bytes are the table", "", "huge", with({{4, {"Other", 3000}}}),
+         {{"Mine", 2000}}, with({{4, {"Other", 3000}}, {8, {"Mine", 2000}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +309,12 @@ TEST_F(HighScoreFile, SaveMergesWhatAnotherCopySavedMeanwhile)
             fs::remove("highscore.dat");
         else if (other == "damaged")
             WriteFile(std::string(100, 'x'));
+        else if (other == "fifo")
+            ASSERT_TRUE(fs::remove("highscore.dat") && mkfifo("highscore.dat", 0600) == 0);
+        else if (other == "huge")
+            WriteFile(FileOf(c.otherTable) + std::string(8 << 20, 'x'));
         ASSERT_TRUE(HighScore::PutScore());
+        ASSERT_TRUE(fs::is_regular_file("highscore.dat"));
         const std::string saved = ReadFile();
         ASSERT_EQ(saved.size(), HighScore::FILE_SIZE);
         EXPECT_EQ(EntriesOf(saved), c.expected);
