@@ -202,13 +202,17 @@ Ran Replay(const Game& game)
     return ran;
 }
 
-// The line's shape: numbers by their number of binary digits, the recording's path left out.
+// The line's shape: numbers by their number of binary digits, the recording's path and the header's
+// texts left out (every new name would count as a new ending).
 std::string Shape(std::string_view line)
 {
     std::string shape;
     const std::string path = gScratch->recording.string();
     if (const std::size_t at = line.find(path); at != std::string_view::npos)
         line.remove_prefix(at + path.size());
+    for (std::string_view header : {": a recording of ", ": made by kit version "})
+        if (line.starts_with(header))
+            return std::string(header);
     for (std::size_t i = 0; i < line.size();) {
         if (line[i] < '0' || line[i] > '9') {
             shape += line[i++];
