@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -49,7 +50,7 @@ struct Name {
 };
 
 // Nothing, with errno set, for a name that cannot be a file: one that ends in a slash, "." or "..",
-// or whose folder does not exist.
+// one too long, or one whose folder does not exist.
 std::optional<Name> Split(const std::string& path)
 {
     if (path.empty()) {
@@ -58,6 +59,11 @@ std::optional<Name> Split(const std::string& path)
     }
     const std::size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Longer than the system takes a name: the folder would refuse it too.
+    if (path.size() >= PATH_MAX || base.size() > NAME_MAX) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (base.empty() || base == "." || base == "..") {
         errno = EISDIR;
