@@ -1,7 +1,7 @@
 #pragma once
 // Files by name: whether one exists, before a game opens it (a failed FIO open ends the program), and
 // renaming and removing one. Names are relative to the working directory, end at their first 0 and
-// read every backslash as a slash; no wildcards. In a replay the changes stay in the replay (see
+// read every backslash as a slash; no wildcards. In a replay the changes stay the replay's own (see
 // FIO): the folder it runs in is left as it was.
 #include <string_view>
 

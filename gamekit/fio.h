@@ -2,7 +2,8 @@
 // Binary files by byte: no line-end translation, positions in bytes from the start of the file.
 // Names are relative to the working directory, with every backslash read as a slash, and end at
 // their first 0. Only a regular file opens: a folder, a FIFO or a device in its place fails at once
-// as a missing file does. Game thread only.
+// as a missing file does. In a replay what the game writes stays the replay's own and the folder is
+// left as it was (gamekit/internal/overlay.h). Game thread only.
 //
 // The end-of-file flag is FIO::EOF. The C library's macro of the same name is removed by this
 // header and stays removed in every file that includes it, whatever the order of includes; such a

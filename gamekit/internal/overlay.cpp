@@ -100,6 +100,14 @@ int Allowed(const std::string& path, int mode)
 }
 
 #ifdef __EMSCRIPTEN__
+// The folder and its files, so that a page that plays the game again does not gather them.
+void RemoveFolder()
+{
+    for (unsigned n = 1; n <= g.made; ++n)
+        ::unlink((g.folder + "/" + std::to_string(n)).c_str());
+    ::rmdir(g.folder.c_str());
+}
+
 // A new empty file, named in the overlay's folder.
 int NewFile()
 {
@@ -108,6 +116,7 @@ int NewFile()
         if (::mkdtemp(pattern.data()) == nullptr)
             return -1;
         g.folder = pattern;
+        std::atexit(RemoveFolder);
     }
     const std::string name = g.folder + "/" + std::to_string(++g.made);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
