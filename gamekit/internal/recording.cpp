@@ -26,11 +26,13 @@ constexpr char KIND_CHARSET = 'U';
 constexpr char KIND_TERMINAL_INPUT = 'T';
 constexpr char KIND_CHECKPOINT = 'P';
 constexpr char KIND_END = 'E';
-// A byte from 0x80 up is an observation step (bits 5 and 6; 0: none) and a clock step in
-// hundredths (bits 0 to 4) at once: the pair a polling game writes every frame.
+// A byte from 0x80 up is an observation step (bits 4 and 5; 0: none) and a clock step in
+// hundredths (bits 0 to 3) at once, the clock's first when bit 6 is set: the pair a polling game
+// writes every frame.
 constexpr unsigned SHORT_STEP = 0x80;
+constexpr unsigned SHORT_CLOCK_FIRST = 0x40;
 constexpr std::uint64_t SHORT_OBSERVATION_STEPS = 3;
-constexpr std::uint64_t SHORT_CLOCK_STEPS = 31;
+constexpr std::uint64_t SHORT_CLOCK_STEPS = 15;
 
 constexpr std::uint32_t KNOWN_KEY_STATES = 0x1FF;
 constexpr auto LAST_VIRTUAL_KEY = static_cast<std::uint16_t>(Kit::VirtualKey::F12);
@@ -313,18 +315,21 @@ Decoded DecodeRecord(In& in, std::uint64_t& observation, std::optional<SysClock:
     const auto unsigned_kind = in.U8();
     const char kind = static_cast<char>(unsigned_kind);
     if (unsigned_kind >= SHORT_STEP) {
-        const std::uint64_t observationStep = (unsigned_kind >> 5) & SHORT_OBSERVATION_STEPS;
+        const std::uint64_t observationStep = (unsigned_kind >> 4) & SHORT_OBSERVATION_STEPS;
         const std::uint64_t clockStep = unsigned_kind & SHORT_CLOCK_STEPS;
         if (!clock)
             return fail("a clock step without a clock reading before it");
         if (TimeOfDay(*clock) + clockStep >= HUNDREDTHS_A_DAY)
             return fail("a clock step past the day's end");
-        if (observationStep != 0) {
-            observation += observationStep; // At most 3: a wrap shows as a step back below.
-            d.first = Observed{observation};
-        }
         clock = Stepped(*clock, clockStep);
-        (d.first ? d.second : d.first) = Clock{*clock};
+        d.first = Clock{*clock};
+        if (observationStep != 0) {
+            observation += observationStep; // At most 3: a wrap shows as a step back to the scan.
+            if ((unsigned_kind & SHORT_CLOCK_FIRST) != 0)
+                d.second = Observed{observation};
+            else
+                d.second = std::exchange(d.first, Observed{observation});
+        }
         return d;
     }
     const auto finish = [&]() -> Decoded& {
@@ -583,39 +588,58 @@ void Writer::Begin(const Header& header)
     changed_ = true;
 }
 
+// An observation and a clock reading that come one after the other, in either order, share a byte:
+// the first of them waits for the next record.
 void Writer::Add(const Record& record)
 {
+    const auto shortStep = [](std::uint64_t observationStep, std::uint64_t clockStep, unsigned order) {
+        return std::string(1, static_cast<char>(SHORT_STEP | order | observationStep << 4 | clockStep));
+    };
     if (const auto* o = std::get_if<Observed>(&record)) {
-        // Held until the next record: a clock reading takes it into its own byte.
-        if (heldObserved_)
-            PutHeldObserved();
+        if (heldClock_ && o->observation - observation_ <= SHORT_OBSERVATION_STEPS) {
+            const std::uint64_t clockStep = *ClockStep(clock_, *heldClock_);
+            Put(shortStep(o->observation - observation_, clockStep, SHORT_CLOCK_FIRST));
+            observation_ = o->observation;
+            clock_ = std::exchange(heldClock_, std::nullopt);
+            return;
+        }
+        PutHeld();
         heldObserved_ = o->observation;
         changed_ = true;
         return;
     }
     if (const auto* c = std::get_if<Clock>(&record)) {
-        const std::uint64_t observationStep = heldObserved_ ? *heldObserved_ - observation_ : 0;
-        const std::optional<std::uint64_t> clockStep = ClockStep(clock_, c->time);
-        if (observationStep <= SHORT_OBSERVATION_STEPS && clockStep && *clockStep <= SHORT_CLOCK_STEPS) {
-            if (heldObserved_)
-                observation_ = *heldObserved_;
-            heldObserved_.reset();
+        const std::optional<std::uint64_t> clockStep = ClockStep(heldClock_ ? heldClock_ : clock_, c->time);
+        const bool small = clockStep && *clockStep <= SHORT_CLOCK_STEPS;
+        if (heldObserved_ && *heldObserved_ - observation_ <= SHORT_OBSERVATION_STEPS && small) {
+            Put(shortStep(*heldObserved_ - observation_, *clockStep, 0));
+            observation_ = *std::exchange(heldObserved_, std::nullopt);
             clock_ = c->time;
-            Put(std::string(1, static_cast<char>(SHORT_STEP | observationStep << 5 | *clockStep)));
+            return;
+        }
+        PutHeld();
+        if (small) {
+            heldClock_ = c->time;
+            changed_ = true;
             return;
         }
     }
-    PutHeldObserved();
+    PutHeld();
     Put(EncodeRecord(record, observation_, clock_));
 }
 
-void Writer::PutHeldObserved()
+void Writer::PutHeld()
 {
-    if (!heldObserved_)
-        return;
-    const Observed held{*heldObserved_};
-    heldObserved_.reset();
-    Put(EncodeRecord(held, observation_, clock_));
+    if (heldObserved_) {
+        const Observed held{*heldObserved_};
+        heldObserved_.reset();
+        Put(EncodeRecord(held, observation_, clock_));
+    }
+    if (heldClock_) {
+        const Clock held{*heldClock_};
+        heldClock_.reset();
+        Put(EncodeRecord(held, observation_, clock_));
+    }
 }
 
 void Writer::Put(const std::string& record)
@@ -639,7 +663,7 @@ std::string Writer::Framed(const std::string& records) const
 
 Piece Writer::Take()
 {
-    PutHeldObserved();
+    PutHeld();
     Piece piece;
     if (!changed_)
         return piece;

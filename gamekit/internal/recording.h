@@ -150,7 +150,7 @@ public:
 
 private:
     void Put(const std::string& record);
-    void PutHeldObserved();
+    void PutHeld();
     std::string Framed(const std::string& payload) const;
 
     std::string closed_;           // Closed blocks not taken yet, framed.
@@ -158,7 +158,8 @@ private:
     std::string open_;             // The open block's records.
     bool changed_ = false;         // Records came since the last Take.
     std::uint64_t observation_ = 0;
-    std::optional<std::uint64_t> heldObserved_; // Waits for a clock reading to share its byte.
+    std::optional<std::uint64_t> heldObserved_; // Waits for a clock reading to share its byte,
+    std::optional<SysClock::DateTime> heldClock_; // or one for an observation.
     std::optional<SysClock::DateTime> clock_;
 };
 

@@ -41,7 +41,9 @@ const std::vector<Record> EVERY_KIND = {
     Checkpoint{SOME_DIGESTS},
     Window{0xFFFFFFFFFFFFull, WindowEvent::FocusLost},
     Clock{{0, 1, 1, 0, 0, 0, 0, 720, false}},
-    Clock{{0, 1, 1, 0, 0, 0, 31, 720, false}}, // The largest step that shares its byte.
+    Clock{{0, 1, 1, 0, 0, 0, 15, 720, false}}, // The largest step that shares its byte.
+    Observed{0xFFFFFFFFFFFFull + 1},              // After the clock reading, in the same byte.
+    Clock{{0, 1, 1, 0, 0, 0, 31, 720, false}},
     Clock{{0, 1, 1, 23, 59, 59, 99, 720, false}}, // A step of most of a day.
     Clock{{0, 1, 2, 0, 0, 0, 0, 720, false}},     // The next day: a whole reading again.
     Observed{0xFFFFFFFFFFFFull + 3},
@@ -147,7 +149,9 @@ std::vector<Record> PollingSession(int frames)
     std::uint64_t observation = 0;
     for (int frame = 0; frame < frames; ++frame) {
         observation += 1;
-        records.push_back(Observed{observation});
+        // The poll before the clock reading in some frames, after it in others.
+        if (frame % 3 != 0)
+            records.push_back(Observed{observation});
         t.fractions += 1 + frame % 2;
         if (t.fractions > 99) {
             t.fractions -= 100;
@@ -157,6 +161,8 @@ std::vector<Record> PollingSession(int frames)
             }
         }
         records.push_back(Clock{t});
+        if (frame % 3 == 0)
+            records.push_back(Observed{observation});
         if (frame % 50 == 7) {
             records.push_back(Key{observation + 1, Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0)});
             records.push_back(Key{observation + 1, Held(Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0))});
