@@ -39,7 +39,16 @@ struct State {
 
     std::array<unsigned char, INPUT_PIECE> typed{}; // The page's thread only: where it puts typed bytes.
 };
-State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
+// Built before the modules start with the program, and never destroyed: the game's thread runs the
+// program's endings (the static destructors among them) before the page hears of the end, and the
+// page's thread hands keys over until then. A destroyed queue took them into freed memory.
+union KeptState {
+    State state;
+    KeptState() : state() {}
+    ~KeptState() {}
+};
+KeptState kept GAMEKIT_STATE_ORDER;
+State& g = kept.state;
 
 // Writes bytes to the widget and returns once the page has them, so that what follows (standard
 // error, the end of the program) comes after them.

@@ -27,7 +27,15 @@ struct State {
     bool windowOpen = false;       // Server thread only.
     std::vector<std::int32_t> rectWords; // Server thread only; reused by Present.
 };
-State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
+// Built before the modules start with the program, and never destroyed: the page's thread may push
+// an event until it hears of the end, after the program's endings have run (see web_terminal.cpp).
+union KeptState {
+    State state;
+    KeptState() : state() {}
+    ~KeptState() {}
+};
+KeptState kept GAMEKIT_STATE_ORDER;
+State& g = kept.state;
 
 } // namespace
 
