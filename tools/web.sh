@@ -12,8 +12,9 @@
 #                                           builds, then compares the pages (in headless Chromium) with
 #                                           the native build in NATIVE_BUILD: each game's first picture
 #                                           (or those named), a session typed into discdrop's page,
-#                                           blokaz3d's high scores kept over a reload, and a native
-#                                           session of each game replayed in its page
+#                                           blokaz3d's high scores kept over a reload, a native
+#                                           session of each game replayed in its page, and keys
+#                                           handed over while a game ends
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -90,7 +91,7 @@ case "${1:-}" in
         build --tests
         GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
             GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs \
-            web/tests/storage.mjs web/tests/replay.mjs
+            web/tests/storage.mjs web/tests/replay.mjs web/tests/ending.mjs
         ;;
     *)
         echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2
