@@ -102,15 +102,10 @@ Listing ListingOf(const fs::path& folder)
     return files;
 }
 
-// A replay is to keep its writes out of the folder it runs in. blokaz3d's table is still written
-// there until replays take the kit's overlay (gamekit/internal/overlay.cpp, REPLAYS_USE_THE_OVERLAY):
-// it is put back after each run, so every replay starts from the table its seeds were recorded with.
-// Drop this exception once replays use the overlay.
-constexpr std::string_view WRITTEN_FOR_NOW = "blokaz3d/highscore.dat";
-
 void PutHighScores()
 {
-    std::ofstream(gScratch->root / WRITTEN_FOR_NOW, std::ios::binary | std::ios::trunc) << EmptyHighScores();
+    std::ofstream(gScratch->root / "blokaz3d" / "highscore.dat", std::ios::binary | std::ios::trunc)
+        << EmptyHighScores();
 }
 
 void Prepare()
@@ -261,26 +256,16 @@ void Judge(const Game& game, const Ran& ran)
                 Fault(game, "status 1 with a line that is neither the replay's nor a failed open", ran);
         }
     }
+    // What a replay writes stays in the replay, never in the folder it runs in.
     for (const char* folder : {game.name, "project"}) {
-        Listing& before = gScratch->before[folder];
+        const Listing& before = gScratch->before[folder];
         const Listing after = ListingOf(gScratch->root / folder);
-        std::vector<std::string> changed;
         for (const auto& [name, seen] : before)
             if (const auto now = after.find(name); now == after.end() || now->second != seen)
-                changed.push_back(name);
+                Fault(game, "the replay changed " + name + " in the folder it ran in", ran);
         for (const auto& [name, seen] : after)
             if (!before.contains(name))
-                changed.push_back(name);
-        bool tableWritten = false;
-        for (const std::string& name : changed) {
-            if (name != WRITTEN_FOR_NOW)
-                Fault(game, "the replay changed " + name + " in the folder it ran in", ran);
-            tableWritten = true;
-        }
-        if (tableWritten) {
-            PutHighScores();
-            before = ListingOf(gScratch->root / folder);
-        }
+                Fault(game, "the replay left " + name + " in the folder it ran in", ran);
     }
 }
 
