@@ -259,8 +259,10 @@ def main():
         speedup = recorded / v if v > 0 else 0.0
         # hivegrid's goal is its time: its title draws some 190 000 commands through the handoff.
         waits = g not in ("blokaz3d", "armorclash", "hivegrid")
-        t.add(f"{g}: replay speed-up over real time", speedup, None, "x", ">= 100 x" if waits else "(figure)",
-              speedup >= 100 if waits else None)
+        # Five minutes of play are the measure of a whole recording's replay.
+        least = 1000 if g == "blokaz3d-five-minutes" else 100
+        t.add(f"{g}: replay speed-up over real time", speedup, None, "x",
+              f">= {least} x" if waits else "(figure)", speedup >= least if waits else None)
 
     # A replay's memory against its recording's size (bench/replay_memory.py), and the size of a
     # recording of play.
