@@ -14,6 +14,9 @@
 
 int main(int argc, char** argv);
 void __funcs_on_exit(void); // The C library's: runs and forgets what atexit registered.
+// The C library's lock of what atexit registered, and its release (which leaves it as it is when free).
+extern volatile int* const __atexit_lockptr;
+void __unlock(volatile int* lock);
 
 static int mainArgc;
 static char** mainArgv;
@@ -70,6 +73,9 @@ static void* RunMain(void* unused)
         __funcs_on_exit();
     else
         status = endStatus;
+    // It returns with its lock held, for an exit that ends at once. The runtime runs it again on the
+    // page's thread, which spun on that lock for ever whenever this thread had not quite ended by then.
+    __unlock(__atexit_lockptr);
     AskPageToEnd(status);
     return NULL;
 }
