@@ -358,16 +358,41 @@ async function accompany(tab, harness, firstGame) {
   }
 }
 
-// The browser's renderer processes and their busiest threads (a page's thread spinning shows as its
-// process's first thread near 100 %): for the report of a failure only.
+// The browser's renderer processes (below its zygote, found through /proc's stat files) and their
+// busiest threads: a page's thread that spins shows as its process's first thread, high. For the
+// report of a failure only.
 function busiestThreads(browserPid) {
   if (!browserPid)
     return 'no browser process to look at';
   try {
-    return execFileSync('sh', ['-c', `for p in $(pgrep -P ${browserPid}); do
-        grep -q type=renderer /proc/$p/cmdline 2>/dev/null || continue
-        echo "renderer $p:"; ps -L -o tid=,pcpu=,comm= -p $p | sort -k2 -nr | head -5; done`],
-                        {encoding: 'utf8', timeout: 10000});
+    const parents = new Map();
+    for (const name of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+      try {
+        const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+        parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      } catch {
+        // ended meanwhile
+      }
+    }
+    const below = (pid) => {
+      for (let p = parents.get(pid), n = 0; p !== undefined && n < 8; p = parents.get(p), ++n)
+        if (p === browserPid)
+          return true;
+      return false;
+    };
+    const renderers = [...parents.keys()].filter((pid) => below(pid) && (() => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+      } catch {
+        return false;
+      }
+    })());
+    return renderers.map((pid) => `renderer ${pid}, its busiest threads (id, % of a processor over its life, name):\n` +
+                                  execFileSync('ps', ['-L', '-o', 'tid=,pcpu=,comm=', '-p', String(pid)],
+                                               {encoding: 'utf8', timeout: 5000})
+                                      .split('\n').filter(Boolean).sort((a, b) => parseFloat(b.trim().split(/ +/)[1]) -
+                                                                                  parseFloat(a.trim().split(/ +/)[1]))
+                                      .slice(0, 4).join('\n')).join('\n') || 'no renderer process found';
   } catch (error) {
     return `the threads could not be listed: ${error.message}`;
   }
@@ -401,10 +426,9 @@ async function stackOfSilentPage(client) {
   const paused = new Promise((resolve) => client.once('Debugger.paused', resolve));
   const within = (promise, ms) => Promise.race([promise, sleep(ms).then(() => null)]);
   try {
-    const enabled = await within(client.send('Debugger.enable').then(() => true), 10000);
-    if (!enabled)
-      return ['the debugger did not answer either'];
-    await within(client.send('Debugger.pause'), 10000);
+    // Not waited for: a busy page answers the pause alone, which interrupts it.
+    client.send('Debugger.enable').catch(() => {});
+    client.send('Debugger.pause').catch(() => {});
     const event = await within(paused, 10000);
     if (event === null)
       return ['the debugger did not stop the page within 10 s'];
