@@ -10,6 +10,9 @@
 //   Ends after SECONDS, or sooner after NAVIGATIONS navigations of the first tab.
 //   WEB_SOAK_SEED=N replays one run's choices (the pages' own timing still differs).
 //   WEB_SOAK_DUMP=FOLDER: where a failure leaves its screenshots and logs (default: a temporary folder).
+//   WEB_SOAK_STOP_ERRORS=note: a page error while a game stops on Ctrl-C (a known fault of the
+//     runtime's thread teardown, not a hang) is counted and shown, not a failure: the short form in
+//     the tests looks for hangs.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -88,7 +91,8 @@ const BLOKAZ3D_NAMED = (name) => [' ', 'wait', 'q', 'wait', name, 'Enter', 'wait
 
 const figures = {navigations: 0, keys: 0, names: 0, namesKept: 0, checks: 0, slowestMs: 0, slowestWhere: '', frozen: 0,
                  pages: Object.fromEntries(['index', ...GAMES].map((name) => [name, 0])),
-                 ends: {keys: 0, ctrlC: 0, leftRunning: 0, alreadyEnded: 0}, how: {}};
+                 ends: {keys: 0, ctrlC: 0, leftRunning: 0, alreadyEnded: 0}, how: {}, stopErrors: []};
+const NOTE_STOP_ERRORS = process.env.WEB_SOAK_STOP_ERRORS === 'note';
 const started = Date.now();
 const timeLeft = () => started + seconds * 1000 - Date.now();
 
@@ -109,6 +113,10 @@ function watchTab(page, name) {
   // Noted here, and met by the next key or check of the soak (a throw here would end it unreported).
   page.on('pageerror', (error) => {
     tab.console.push(`page error: ${error.stack ?? error.message}`);
+    if (NOTE_STOP_ERRORS && tab.stopping) {
+      figures.stopErrors.push(`${name} on ${page.url()}: ${error.message}`);
+      return;
+    }
     failure ??= `${name}: the page reported an error on ${page.url()}: ${error.message}`;
   });
   page.on('error', (error) => (failure ??= `${name}: the page crashed on ${page.url()}: ${error.message}`));
@@ -221,6 +229,7 @@ async function waitForEnd(tab, how) {
 
 // A visit of a game's page: keys, then maybe its end, by its own keys or Ctrl-C.
 async function play(tab, {mayEnd}) {
+  tab.stopping = false;
   await focusSomewhere(tab);
   const named = tab.game === 'blokaz3d' && chance(0.5);
   if (named) {
@@ -242,6 +251,7 @@ async function play(tab, {mayEnd}) {
     return;
   }
   if (chance(0.3)) {
+    tab.stopping = true;
     await press(tab, 'Ctrl-C');
     if (!await waitForEnd(tab, 'Ctrl-C'))
       fail(`${tab.name}: ${tab.game} did not end within ${END_LIMIT_MS} ms of Ctrl-C`);
@@ -252,6 +262,7 @@ async function play(tab, {mayEnd}) {
   // Random keys may have left a game where its own keys do not end it at once (a discdrop match
   // waiting for a line, a hivegrid board still open): Ctrl-C then, as a player would.
   if (!await waitForEnd(tab, 'its own keys')) {
+    tab.stopping = true;
     await press(tab, 'Ctrl-C');
     if (!await waitForEnd(tab, 'Ctrl-C'))
       fail(`${tab.name}: ${tab.game} did not end within ${END_LIMIT_MS} ms of Ctrl-C`);
@@ -507,6 +518,8 @@ try {
   console.log(`  games ended by their keys ${figures.ends.keys}, by Ctrl-C ${figures.ends.ctrlC}, ended by ` +
               `the keys typed ${figures.ends.alreadyEnded}, left running ${figures.ends.leftRunning}`);
   console.log(`  watchdog: ${figures.checks} answers, the slowest ${figures.slowestMs} ms (${figures.slowestWhere})`);
+  for (const error of figures.stopErrors)
+    console.log(`  page error while a game stopped on Ctrl-C (noted, not a failure here): ${error}`);
   if (failure) {
     console.log(`FAILED: ${failure}`);
     console.log(busiestThreads(harness.browser.process()?.pid));
