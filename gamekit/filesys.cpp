@@ -1,5 +1,6 @@
 #include "gamekit/filesys.h"
 
+#include "gamekit/internal/filename.h"
 #include "gamekit/internal/overlay.h"
 #include "gamekit/internal/session.h"
 
@@ -13,17 +14,8 @@
 namespace FileSys {
 namespace {
 
-std::string_view UpToZero(std::string_view name)
-{
-    return name.substr(0, std::min(name.find('\0'), name.size()));
-}
-
-std::string PlatformName(std::string_view name)
-{
-    std::string path(UpToZero(name));
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using FileName::PlatformName;
+using FileName::UpToZero;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "gamekit/fio.h"
 
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/filename.h"
 #include "gamekit/internal/overlay.h"
 #include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
@@ -45,17 +46,8 @@ State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 enum class Mode { ReadWrite, ReadOnly, CreateNew };
 
-std::string_view UpToZero(std::string_view name)
-{
-    return name.substr(0, std::min(name.find('\0'), name.size()));
-}
-
-std::string PlatformName(std::string_view name)
-{
-    std::string path(UpToZero(name));
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+using FileName::PlatformName;
+using FileName::UpToZero;
 
 Slot* Find(File f)
 {

@@ -227,6 +227,15 @@ async function waitForEnd(tab, how) {
   }
 }
 
+// Ctrl-C, which must end the game within the limit.
+async function stop(tab) {
+  tab.stopping = true;
+  await press(tab, 'Ctrl-C');
+  if (!await waitForEnd(tab, 'Ctrl-C'))
+    fail(`${tab.name}: ${tab.game} did not end within ${END_LIMIT_MS} ms of Ctrl-C`);
+  ++figures.ends.ctrlC;
+}
+
 // A visit of a game's page: keys, then maybe its end, by its own keys or Ctrl-C.
 async function play(tab, {mayEnd}) {
   tab.stopping = false;
@@ -251,22 +260,14 @@ async function play(tab, {mayEnd}) {
     return;
   }
   if (chance(0.3)) {
-    tab.stopping = true;
-    await press(tab, 'Ctrl-C');
-    if (!await waitForEnd(tab, 'Ctrl-C'))
-      fail(`${tab.name}: ${tab.game} did not end within ${END_LIMIT_MS} ms of Ctrl-C`);
-    ++figures.ends.ctrlC;
+    await stop(tab);
     return;
   }
   await runSteps(tab, ENDINGS[tab.game]);
   // Random keys may have left a game where its own keys do not end it at once (a discdrop match
   // waiting for a line, a hivegrid board still open): Ctrl-C then, as a player would.
   if (!await waitForEnd(tab, 'its own keys')) {
-    tab.stopping = true;
-    await press(tab, 'Ctrl-C');
-    if (!await waitForEnd(tab, 'Ctrl-C'))
-      fail(`${tab.name}: ${tab.game} did not end within ${END_LIMIT_MS} ms of Ctrl-C`);
-    ++figures.ends.ctrlC;
+    await stop(tab);
     return;
   }
   ++figures.ends.keys;
