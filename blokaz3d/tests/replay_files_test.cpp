@@ -1,6 +1,7 @@
 // A replay saves high scores as the recorded session did and reads them back, yet leaves every file
 // of the player's folder as it was, and nothing behind anywhere.
 #include "blokaz3d/HighScore.h"
+#include "blokaz3d/tests/game_folder.h"
 #include "gamekit/tests/program_run.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,12 @@ namespace fs = std::filesystem;
 using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
-// Ten empty entries: every score enters the table.
-std::string EmptyTable()
-{
-    std::string empty(HighScore::RECORDS_SIZE, '\0');
-    const std::uint32_t sum = HighScore::Checksum16(empty);
-    for (int b = 0; b < 4; ++b)
-        empty += static_cast<char>(sum >> (8 * b));
-    return empty;
-}
+using GameFolder::EmptyTable;
 
 // The game's files, and a save's temporary file left over from an earlier crash.
 void Prepare(const fs::path& folder)
 {
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
-    ProgramRun::WriteFile(folder / "highscore.dat", EmptyTable());
+    GameFolder::Prepare(folder);
     ProgramRun::WriteFile(folder / HighScore::TEMP_FILE_NAME, "left over");
 }
 

@@ -2,6 +2,7 @@
 // typed name, and the benchmark's five minutes of play. The replay, with no input of its own, writes
 // the same text and ends on the same picture; the table it saves stays its own.
 #include "blokaz3d/HighScore.h"
+#include "blokaz3d/tests/game_folder.h"
 #include "gamekit/tests/program_run.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,8 @@ namespace fs = std::filesystem;
 using ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
-// Ten empty entries: every score enters the table.
-std::string EmptyTable()
-{
-    std::string empty(HighScore::RECORDS_SIZE, '\0');
-    const std::uint32_t sum = HighScore::Checksum16(empty);
-    for (int b = 0; b < 4; ++b)
-        empty += static_cast<char>(sum >> (8 * b));
-    return empty;
-}
-
-void Prepare(const fs::path& folder)
-{
-    fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
-    ProgramRun::WriteFile(folder / "highscore.dat", EmptyTable());
-}
+using GameFolder::EmptyTable;
+using GameFolder::Prepare;
 
 TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
 {

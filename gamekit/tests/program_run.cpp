@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,20 @@ Result Finish(const Started& s, std::chrono::seconds limit)
     waitpid(s.pid, &r.status, 0);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.start).count();
     return r;
+}
+
+bool PlantNonRegular(const std::filesystem::path& path, const std::string& kind)
+{
+    std::error_code error;
+    if (kind.starts_with('/'))
+        std::filesystem::create_symlink(kind, path, error);
+    else if (kind == "a folder")
+        std::filesystem::create_directory(path, error);
+    else if (kind == "a FIFO")
+        return ::mkfifo(path.c_str(), 0666) == 0;
+    else
+        return false;
+    return !error;
 }
 
 bool EndedCleanly(const Result& r)

@@ -44,6 +44,10 @@ Result Finish(const Started& started, std::chrono::seconds limit);
 // Whether a result is a clean end: within the limit, exit status 0.
 bool EndedCleanly(const Result& r);
 
+// Puts at path what stands for a data file but is none: kind is "a FIFO", "a folder", or a device's
+// path (linked to). False when it could not be made.
+bool PlantNonRegular(const std::filesystem::path& path, const std::string& kind);
+
 // A session recorded by a run with keys and GAMEKIT_RECORD, then replayed by a run with no input and
 // GAMEKIT_REPLAY. Each run works in a folder of its own under folder ("recorded", "replayed") that
 // prepare fills with the same files, and its snapshots go there; the recording is folder/session.rec.

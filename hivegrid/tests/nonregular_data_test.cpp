@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(SpecialFiles, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
+TEST(NonRegularData, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
 {
     const fs::path source = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "data";
-    const fs::path root = fs::path(testing::TempDir()) / ("hivegrid-special-" + std::to_string(getpid()));
+    const fs::path root = fs::path(testing::TempDir()) / ("hivegrid-nonregular-" + std::to_string(getpid()));
     fs::remove_all(root);
     const char* const kinds[] = {"a FIFO", "a folder", "/dev/zero", "/dev/urandom"};
     std::vector<ProgramRun::Started> runs;
@@ -32,12 +31,7 @@ TEST(SpecialFiles, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
         for (const char* picture : {"bee4.bmp", "bee4bis.bmp", "bee4tris.bmp"})
             fs::copy_file(source / picture, tree / "project" / picture);
         const fs::path title = tree / "project" / "titel.bmp";
-        if (kind[0] == '/')
-            fs::create_symlink(kind, title);
-        else if (kind[2] == 'f')
-            fs::create_directory(title);
-        else
-            ASSERT_EQ(::mkfifo(title.c_str(), 0666), 0) << "the test needs a FIFO";
+        ASSERT_TRUE(ProgramRun::PlantNonRegular(title, kind)) << "the test needs " << kind;
         // Through a shell that hands the game's standard error to its output, where the line goes.
         runs.push_back(ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
                                          {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM}));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(SpecialFiles, AWaveFileThatIsNoFileIsRefusedAndTheGameGoesOn)
+TEST(NonRegularData, AWaveFileThatIsNoFileIsRefusedAndTheGameGoesOn)
 {
     const fs::path source = fs::path(SKYRAID_SOURCE_DIR) / "data";
-    const fs::path root = fs::path(testing::TempDir()) / ("skyraid-special-" + std::to_string(getpid()));
+    const fs::path root = fs::path(testing::TempDir()) / ("skyraid-nonregular-" + std::to_string(getpid()));
     fs::remove_all(root);
     const char* const kinds[] = {"a FIFO", "a folder", "/dev/zero"};
     std::vector<ProgramRun::Started> runs;
@@ -30,12 +29,7 @@ TEST(SpecialFiles, AWaveFileThatIsNoFileIsRefusedAndTheGameGoesOn)
         for (const char* sound : {"Thx.wav", "boom.wav"})
             fs::copy_file(source / sound, folder / sound);
         const fs::path fanfare = folder / "Trompa.wav";
-        if (kind[0] == '/')
-            fs::create_symlink(kind, fanfare);
-        else if (kind[2] == 'f')
-            fs::create_directory(fanfare);
-        else
-            ASSERT_EQ(::mkfifo(fanfare.c_str(), 0666), 0) << "the test needs a FIFO";
+        ASSERT_TRUE(ProgramRun::PlantNonRegular(fanfare, kind)) << "the test needs " << kind;
         // The opening, a mission on easy ended at once, and q on the choice screen.
         runs.push_back(ProgramRun::Start(SKYRAID_PROGRAM, folder, "eqq"));
     }

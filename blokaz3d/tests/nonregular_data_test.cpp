@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(SpecialFiles, AFifoOrADeviceInPlaceOfADataFileHoldsNothingUp)
+TEST(NonRegularData, AFifoOrADeviceInPlaceOfADataFileHoldsNothingUp)
 {
-    const fs::path root = fs::path(testing::TempDir()) / ("blokaz3d-special-" + std::to_string(getpid()));
+    const fs::path root = fs::path(testing::TempDir()) / ("blokaz3d-nonregular-" + std::to_string(getpid()));
     fs::remove_all(root);
     struct Run {
         std::string what;
@@ -34,12 +33,7 @@ TEST(SpecialFiles, AFifoOrADeviceInPlaceOfADataFileHoldsNothingUp)
             fs::create_directories(folder);
             fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
             fs::remove(folder / name);
-            if (kind[0] == '/')
-                fs::create_symlink(kind, folder / name);
-            else if (kind[2] == 'f')
-                fs::create_directory(folder / name);
-            else
-                ASSERT_EQ(::mkfifo((folder / name).c_str(), 0666), 0) << "the test needs a FIFO";
+            ASSERT_TRUE(ProgramRun::PlantNonRegular(folder / name, kind)) << "the test needs " << kind;
             // Started, one game quit at once, and out of the outro.
             runs.push_back({what, ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, " q\x1b")});
         }
