@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 
 // The identity a game program is built with (gamekit_program in CMake); other programs of the kit
 // (tests, tools) go by their file name.
