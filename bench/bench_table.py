@@ -232,11 +232,15 @@ def main():
         t.add(f"{g}: CPU waiting at its intro, 10 s", v, s, "%", "< 1 %", v < 1)
     v, s = summarise(probe.get("idle_blokaz3d-loop", []))
     t.add("blokaz3d: CPU of the game loop, 10 s", v, s, "%", "< 5 %", v < 5)
-    keys = probe.get("key_to_picture", [])
-    med, spread = summarise(keys)
-    t.add("blokaz3d: key to picture, median", med, spread, "ms", "< 15 ms", med < 15)
-    p99 = percentile(keys, 99)
-    t.add("blokaz3d: key to picture, 99th percentile", p99, None, "ms", "< 30 ms", p99 < 30)
+    for gap in ("60ms", "200ms"):
+        keys = probe.get(f"key_to_picture_{gap}", [])
+        apart = gap.replace("ms", " ms")
+        med, spread = summarise(keys)
+        t.add(f"blokaz3d: key to picture, keys in turn {apart} apart, median", med, spread, "ms", "<= 7 ms",
+              med <= 7)
+        p99 = percentile(keys, 99)
+        t.add(f"blokaz3d: key to picture, keys in turn {apart} apart, 99th percentile", p99, None, "ms",
+              "<= 12 ms", p99 <= 12)
     for g in games:
         v, s = summarise(probe.get(f"memory_{g}", []))
         t.add(f"{g}: peak resident memory, headless", v, s, "MB", "< 40 MB", v < 40)

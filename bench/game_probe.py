@@ -161,9 +161,10 @@ class XServer:
             return (0, 0)
         return (w.value, h.value)
 
-    def grab(self, window, width, height):
-        """The window's pixels as bytes, or None while it cannot be read (not mapped yet)."""
-        image = self.x.XGetImage(self.dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+    def grab(self, window, width, height, left=0, top=0):
+        """The pixels of the window's part at left, top as bytes (rows of a stride), or None while it
+        cannot be read (not mapped yet)."""
+        image = self.x.XGetImage(self.dpy, window, left, top, width, height, 0xFFFFFFFF, 2)  # ZPixmap
         if not image:
             return None
         data = ctypes.c_void_p.from_address(image + 16).value
@@ -217,8 +218,39 @@ def first_picture_ms(build, xs, name):
         game.stop()
 
 
-def key_to_picture(build, xs, trials):
-    """blokaz3d: an arrow key moves the block; time until the window shows the move (ms)."""
+def common_prefix(a, b):
+    """The length of the longest common prefix of two byte strings, by halving."""
+    lo, hi = 0, min(len(a), len(b))
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if a[:mid] == b[:mid]:
+            lo = mid
+        else:
+            hi = mid - 1
+    return lo
+
+
+def changed_box(before, after, width, height):
+    """The smallest (left, top, width, height) holding every pixel that differs, or None."""
+    stride = len(before) // height
+    rows = [y for y in range(height) if before[y * stride:(y + 1) * stride] != after[y * stride:(y + 1) * stride]]
+    if not rows:
+        return None
+    left, right = width, 0
+    for y in rows:
+        a, b = before[y * stride:y * stride + width * 4], after[y * stride:y * stride + width * 4]
+        left = min(left, common_prefix(a, b) // 4)
+        right = max(right, width - common_prefix(a[::-1], b[::-1]) // 4)
+    return (left, rows[0], max(1, right - left), rows[-1] + 1 - rows[0])
+
+
+def key_to_picture(build, xs, trials, gap):
+    """blokaz3d: arrow keys in turn (right, left), each sent gap seconds (and 0 to 9 ms) after the one
+    before, move the block; for each, the time until the window shows the move (ms). Within 150 ms a terminal's
+    key still counts as held, so at 60 ms apart each new key replaces a held one.
+
+    A whole grab takes about 2 ms; the key's answer is watched in the part of the window the previous
+    move changed (the block goes back and forth), while the picture has not changed since."""
     known = set(xs.windows())
     game = Game(build, "blokaz3d", xs.display)
     times = []
@@ -230,27 +262,39 @@ def key_to_picture(build, xs, trials):
         time.sleep(SETTLE["blokaz3d"])
         game.send(b" ")
         time.sleep(1.0)
+        sent = time.monotonic()
+        box = None
         for i in range(trials):
             # The block also falls a step every 1.5 s: send the key only into a still picture, so that
-            # a step is seldom taken for the key's answer.
+            # a step is seldom taken for the key's answer. The last 10 ms before the key show it still.
+            # The keys' spacing spreads over the game's 10 ms loop, so that they meet it in every phase.
+            due = sent + gap + 0.001 * (i * 7 % 10)
+            time.sleep(max(0.0, due - 0.01 - time.monotonic()))
             before = xs.grab(window, width, height)
             for _ in range(50):
-                time.sleep(0.01)
+                time.sleep(max(0.005, min(0.01, due - time.monotonic())))
                 now_pixels = xs.grab(window, width, height)
                 if now_pixels == before:
                     break
-                before = now_pixels
+                before, box = now_pixels, None
+            watched = box or (0, 0, width, height)
+            start_pixels = before if box is None else xs.grab(window, watched[2], watched[3], watched[0], watched[1])
             game.send(b"\x1b[C" if i % 2 == 0 else b"\x1b[D")
-            start = time.monotonic()
+            sent = start = time.monotonic()
             while True:
                 now = time.monotonic()
-                if xs.grab(window, width, height) != before:
+                if xs.grab(window, watched[2], watched[3], watched[0], watched[1]) != start_pixels:
                     times.append((now - start) * 1000)
                     break
                 if now - start > 0.25:  # No change seen: counted as a late picture.
                     times.append(250.0)
                     break
-            time.sleep(0.03 + 0.001 * (i % 7))
+            if times[-1] == 250.0:
+                box = None
+                continue
+            time.sleep(0.005)  # The whole move drawn, then where it was, for the next key.
+            after = xs.grab(window, width, height)
+            box = changed_box(before, after, width, height) if after is not None and before is not None else None
     finally:
         game.stop()
     return times
@@ -295,7 +339,8 @@ def main():
             figures[f"idle_{name}"] = [values["cpu_percent"]]
         for name in GAMES:
             figures[f"start_{name}"] = [first_picture_ms(build, xs, name) for _ in range(5)]
-        figures["key_to_picture"] = key_to_picture(build, xs, 200)
+        figures["key_to_picture_60ms"] = key_to_picture(build, xs, 200, 0.06)
+        figures["key_to_picture_200ms"] = key_to_picture(build, xs, 150, 0.2)
     finally:
         xs.stop()
     json.dump(figures, sys.stdout)

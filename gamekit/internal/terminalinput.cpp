@@ -54,20 +54,21 @@ public:
     void Press(Kit::KeyEvent key, Clock::time_point now)
     {
         key.keyDown = true;
-        if (held && !(*held == key))
-            Release();
+        const std::optional<Kit::KeyEvent> previous = held;
         held = key;
         upAt = now + KEY_UP_PAUSE;
         Console::Push(key);
+        // The key it replaces goes up behind it, as keys roll over on a keyboard: ahead of it, the
+        // invented key-up would cost a polling game a frame before it saw the new key.
+        if (previous && !(*previous == key))
+            PushUp(*previous);
     }
 
     void Release()
     {
         if (!held)
             return;
-        Kit::KeyEvent up = *held;
-        up.keyDown = false;
-        Console::Push(up);
+        PushUp(*held);
         held.reset();
     }
 
@@ -84,6 +85,12 @@ public:
     }
 
 private:
+    static void PushUp(Kit::KeyEvent key)
+    {
+        key.keyDown = false;
+        Console::Push(key);
+    }
+
     std::optional<Kit::KeyEvent> held;
     Clock::time_point upAt{};
 };

@@ -535,7 +535,7 @@ protected:
     }
 };
 
-TEST_F(TerminalFeedTest, EachKeyDownIsFollowedByItsKeyUp)
+TEST_F(TerminalFeedTest, EachKeyDownHasItsKeyUpBehindTheNextKey)
 {
     NullTerminal::ScriptInput("a\r");
     NullTerminal::ScriptEndOfInput();
@@ -543,9 +543,10 @@ TEST_F(TerminalFeedTest, EachKeyDownIsFollowedByItsKeyUp)
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].character, 'a');
     EXPECT_TRUE(events[0].keyDown);
-    EXPECT_EQ(events[1], Up(events[0]));
-    EXPECT_EQ(events[2].virtualKey, VirtualKey::Enter);
-    EXPECT_EQ(events[3], Up(events[2]));
+    EXPECT_EQ(events[1].virtualKey, VirtualKey::Enter);
+    EXPECT_TRUE(events[1].keyDown);
+    EXPECT_EQ(events[2], Up(events[0]));
+    EXPECT_EQ(events[3], Up(events[1])) << "the last key goes up at the end of input";
 }
 
 TEST_F(TerminalFeedTest, SequenceSplitAcrossReadsWithinThePauseIsOneKey)
@@ -623,7 +624,7 @@ TEST_F(TerminalFeedTest, LineEndSplitBetweenReadsIsOneEnter)
     EXPECT_STREQ(s.data(), "cd");
 }
 
-TEST_F(TerminalFeedTest, HeldKeyGoesUpBeforeAnotherKeyOrAfterAPause)
+TEST_F(TerminalFeedTest, HeldKeyGoesUpBehindAnotherKeyOrAfterAPause)
 {
     NullTerminal::ScriptInput("aab");
     WaitForEvents(4);
@@ -635,16 +636,30 @@ TEST_F(TerminalFeedTest, HeldKeyGoesUpBeforeAnotherKeyOrAfterAPause)
     EXPECT_TRUE(a.keyDown);
     EXPECT_EQ(a.character, 'a');
     EXPECT_EQ(events[1], a) << "a repeat is a second key-down";
-    EXPECT_EQ(events[2], Up(a)) << "a different key releases the held one";
-    EXPECT_EQ(events[3].character, 'b');
-    EXPECT_TRUE(events[3].keyDown);
+    EXPECT_EQ(events[2].character, 'b');
+    EXPECT_TRUE(events[2].keyDown);
+    EXPECT_EQ(events[3], Up(a)) << "a different key releases the held one, behind its own key-down";
 
     // With nothing more typed, b goes up by itself once it has stopped repeating.
     const std::optional<KeyEvent> last = Console::WaitPopOrEnd();
     const auto waited = std::chrono::steady_clock::now() - downAt;
     ASSERT_TRUE(last.has_value());
-    EXPECT_EQ(*last, Up(events[3]));
+    EXPECT_EQ(*last, Up(events[2]));
     EXPECT_GE(waited, std::chrono::milliseconds(100)) << "a repeat 33 to 100 ms later must not find it up";
+}
+
+// A new key while the one before still counts as held: a polling game finds it at its first poll,
+// as it does with the window's keys.
+TEST_F(TerminalFeedTest, AKeyInTurnIsFoundAtTheFirstPoll)
+{
+    NullTerminal::ScriptInput("\x1b[C\x1b[D");
+    WaitForEvents(3);
+    for (const int code : {77, 75}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(IO::KeyPressed()) << "an invented key-up stood ahead of the next key";
+        EXPECT_EQ(IO::RdKey(), 0);
+        EXPECT_EQ(IO::RdKey(), code);
+    }
 }
 
 TEST(TerminalInput, EscapePauseFromTheEnvironment)
