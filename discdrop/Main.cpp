@@ -34,15 +34,10 @@ namespace {
 using discdrop::COMPUTER;
 using discdrop::PLAYER_ONE;
 using discdrop::PLAYER_TWO;
+using discdrop::WrLine;
 
 constexpr const char* PRESS_ENTER =
     "                                                         Druk op enter ...";
-
-void WrLine(const char* text)
-{
-    IO::WrStr(text);
-    IO::WrLn();
-}
 
 bool MatchOver()
 {

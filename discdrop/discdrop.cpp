@@ -275,13 +275,13 @@ std::uint32_t Computer(std::uint32_t Instelling)
 // ---------------------------------------------------------------------------------------------------
 // Section: Screens and the graphics window
 
-namespace {
-
 void WrLine(const char* text)
 {
     IO::WrStr(text);
     IO::WrLn();
 }
+
+namespace {
 
 std::uint32_t ReadInRange(std::uint32_t low, std::uint32_t high)
 {

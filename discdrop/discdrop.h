@@ -53,6 +53,8 @@ bool VOR_Test(std::uint32_t h1, std::uint32_t x1, std::uint32_t Sp);
 // Not to be called on a full board.
 std::uint32_t Computer(std::uint32_t Instelling);
 
+// Writes text and a line end to the console.
+void WrLine(const char* text);
 // Clears the console with 25 line ends.
 void Scherm_wissen();
 // The title page; waits for Enter.

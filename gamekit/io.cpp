@@ -10,11 +10,11 @@
 #include "gamekit/internal/terminalinput.h"
 #include "gamekit/platform/platform.h"
 #include "gamekit/str.h"
+#include "gamekit/usage.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,17 +142,9 @@ GAMEKIT_START_ORDER void StartWithTheProgram()
     EnsureStarted();
 }
 #else
-bool AsksForHelp(int argc, char** argv)
-{
-    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    return false;
-}
-
 GAMEKIT_START_ORDER void StartWithTheProgram(int argc, char** argv, char**)
 {
-    if (!AsksForHelp(argc, argv))
+    if (!Kit::AsksForHelp(argc, argv))
         EnsureStarted();
 }
 #endif

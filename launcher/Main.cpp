@@ -78,32 +78,35 @@ void Complain(const std::string& text)
     std::fputs(("gamekit-games: " + text + "\n").c_str(), stderr);
 }
 
-void RawKeys()
-{
-    if (!g.terminal)
-        return;
-    termios raw = g.original;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-}
+// While it lives, keys come one at a time unechoed (for the list, and so that keys typed during a
+// replay are not echoed over it); Ctrl-C still makes its signal.
+class UnechoedKeys {
+public:
+    UnechoedKeys()
+    {
+        if (!g.terminal)
+            return;
+        termios keys = g.original;
+        keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        keys.c_lflag |= ISIG;
+        keys.c_cc[VMIN] = 1;
+        keys.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+    }
+    ~UnechoedKeys()
+    {
+        if (g.terminal)
+            tcsetattr(STDIN_FILENO, TCSANOW, &g.original);
+    }
+    UnechoedKeys(const UnechoedKeys&) = delete;
+    UnechoedKeys& operator=(const UnechoedKeys&) = delete;
+};
 
-// While a replay runs, keys typed are not echoed over it; Ctrl-C still makes its signal.
-void QuietKeys()
+// A key read from the terminal, unechoed.
+KeyPress ReadOneKey()
 {
-    if (!g.terminal)
-        return;
-    termios quiet = g.original;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_lflag |= ISIG;
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-}
-
-void CookedKeys()
-{
-    if (g.terminal)
-        tcsetattr(STDIN_FILENO, TCSANOW, &g.original);
+    const UnechoedKeys keys;
+    return Launcher::ReadKey(STDIN_FILENO);
 }
 
 std::string GameNames()
@@ -261,9 +264,7 @@ std::optional<fs::path> ChooseSession(const Game& game, const std::vector<Launch
             Say(text);
         }
         shown = true;
-        RawKeys();
-        const KeyPress press = Launcher::ReadKey(STDIN_FILENO);
-        CookedKeys();
+        const KeyPress press = ReadOneKey();
         if (g.ending || press.key == Key::Quit)
             break;
         if (press.key == Key::Enter)
@@ -312,9 +313,10 @@ Outcome Watch(const Layout& layout, const Game& game, const fs::path& root)
         return {"Cannot watch " + name + ": " + Shown(error), {}};
     Say((g.terminal ? std::string(CLEAR_SCREEN) : std::string()) + "Watching the session of " + name + when +
         " (Ctrl-C ends it)\n");
-    QuietKeys();
-    const int status = Launcher::RunChild(program, {}, *folder, error, watch.options);
-    CookedKeys();
+    const int status = [&] {
+        const UnechoedKeys keys;
+        return Launcher::RunChild(program, {}, *folder, error, watch.options);
+    }();
     if (status == -1)
         return {"Cannot start " + name + ": " + Shown(error), {}};
     if (!Launcher::IsFailure(status))
@@ -345,9 +347,7 @@ void ShowFailure(const std::string& report)
     if (g.ending)
         return;
     Say(report + "Press a key for the list of games.\n");
-    RawKeys();
-    Launcher::ReadKey(STDIN_FILENO);
-    CookedKeys();
+    ReadOneKey();
 }
 
 int Menu(const Layout& layout, const fs::path& root)
@@ -366,9 +366,7 @@ int Menu(const Layout& layout, const fs::path& root)
         if (g.terminal || !shown)
             DrawList(highlight, note);
         shown = true;
-        RawKeys();
-        const KeyPress press = Launcher::ReadKey(STDIN_FILENO);
-        CookedKeys();
+        const KeyPress press = ReadOneKey();
         if (g.ending || press.key == Key::Quit)
             break;
         if (press.key == Key::Watch) {
