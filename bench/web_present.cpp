@@ -84,7 +84,7 @@ void PresentInScript(const Platform::Picture& picture, const std::vector<std::in
                 }
                 picture.putImageData(image, left, top);
             }
-            window.webPresentPage.reference.push(performance.now() - start);
+            window.webReferenceTimes.push(performance.now() - start);
         },
         picture.pixels.data(), picture.stride, rectWords.data(), rectWords.size() / 4);
 }
@@ -94,16 +94,19 @@ void Bench()
     constexpr std::int32_t W = 1024, H = 760;
     constexpr int WARM_UP = 20, ROUNDS = 12, PER_ROUND = 25;
     Open(W, H);
-    // The page's own present timed where it runs, on the page's thread.
+    // The page's own present timed where it runs, on the page's thread (in the script's own layout).
+    // clang-format off
     MAIN_THREAD_EM_ASM({
-        window.webPresentPage = ({present: [], reference: []});
+        window.webPresentTimes = [];
+        window.webReferenceTimes = [];
         const present = Module["page"]["present"];
-        Module["page"]["present"] = function() {
+        Module["page"]["present"] = (...args) => {
             const start = performance.now();
-            present.apply(null, arguments);
-            window.webPresentPage.present.push(performance.now() - start);
+            present(...args);
+            window.webPresentTimes.push(performance.now() - start);
         };
     });
+    // clang-format on
     Platform::Picture picture(W, H);
     const Platform::Rect whole = picture.Bounds();
     const std::vector<std::int32_t> wholeWords{0, 0, W, H};
@@ -125,7 +128,10 @@ void Bench()
     Fill(picture, 0);
     kit(nullptr, WARM_UP);
     script(nullptr, WARM_UP);
-    MAIN_THREAD_EM_ASM({ window.webPresentPage = ({present: [], reference: []}); });
+    MAIN_THREAD_EM_ASM({
+        window.webPresentTimes = [];
+        window.webReferenceTimes = [];
+    });
     // A new picture each round, so that no part of the way can keep the last one.
     for (int r = 0; r < ROUNDS; ++r) {
         Fill(picture, static_cast<std::uint32_t>(r + 1));
@@ -148,8 +154,8 @@ void Bench()
     MAIN_THREAD_EM_ASM(
         {
             const figures = JSON.parse(UTF8ToString($0));
-            figures["present_page"] = window.webPresentPage.present;
-            figures["reference_page"] = window.webPresentPage.reference;
+            figures["present_page"] = window.webPresentTimes;
+            figures["reference_page"] = window.webReferenceTimes;
             window.webPresent = figures;
         },
         json.c_str());

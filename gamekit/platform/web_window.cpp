@@ -26,9 +26,9 @@ constexpr std::size_t RECT_WORDS = 4;
 struct State {
     WindowEventQueue events;
 
-    bool videoStarted = false;     // Server thread only.
-    bool windowOpen = false;       // Server thread only.
-    std::vector<std::int32_t> rectWords; // Server thread only; reused by Present.
+    bool videoStarted = false;              // Server thread only.
+    bool windowOpen = false;                // Server thread only.
+    std::vector<std::int32_t> rectWords;    // Server thread only; reused by Present.
     std::vector<std::uint32_t> canvasBytes; // Server thread only; reused by Present.
 };
 // Built before the modules start with the program, and never destroyed: the page's thread may push
@@ -49,7 +49,8 @@ void ToCanvasBytes(const std::uint32_t* from, std::uint32_t* to, std::int32_t co
     std::int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const v128_t v = wasm_v128_load(from + i);
-        wasm_v128_store(to + i, wasm_v128_or(wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
+        wasm_v128_store(to + i, wasm_v128_or(wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+                                                                14, 13, 12, 15),
                                              opaque));
     }
     for (; i < count; ++i) {
