@@ -326,6 +326,19 @@ def main():
     t.add("handoff in a page: 1-pixel drawing call, first build", v, s, "ns",
           f"(figure; native {format_value(plot)} ns, ratio {format_value(v / plot if plot > 0 else nan)})", None)
 
+    # A whole picture's present in a game's page, from the kit's call to the canvas (its conversion and
+    # the page's copy), beside the page's earlier way, which converted every pixel in its script.
+    present = web.get("present", {})
+    v, s = summarise(present.get("present", []))
+    ref, ref_s = summarise(present.get("reference", []))
+    page, _ = summarise(present.get("present_page", []))
+    ref_page, _ = summarise(present.get("reference_page", []))
+    t.add("a whole 1024x760 present in a page", v, s, "ms",
+          f"<= 1.5 ms (the page's thread {format_value(page)} ms; ratio to the reference "
+          f"{format_value(v / ref if ref > 0 else nan)})", v <= 1.5)
+    t.add("reference: the same present, every pixel converted in the page's script", ref, ref_s, "ms",
+          f"(reference; the page's thread {format_value(ref_page)} ms)", None)
+
     sys.exit(0 if t.show() else 1)
 
 

@@ -1,7 +1,8 @@
 // The games in their web pages, in headless Chromium, served by web/serve.py with the isolation
 // headers: each game's download as served, the time from the start of a page's load to its first
-// picture, and the heaviest frames and the drawing call timed in pages (bench/web_frames.cpp), which
-// bench/bench_table.py compares with the native figures of the same run. Writes one JSON object to
+// picture, the heaviest frames and the drawing call timed in pages (bench/web_frames.cpp), which
+// bench/bench_table.py compares with the native figures of the same run, and a whole picture's present
+// in a game's page beside the page's earlier way (bench/web_present.cpp). Writes one JSON object to
 // standard output.
 //
 // Usage: node bench/web_probe.mjs FRAMES_FOLDER [LOADS]   (tools/bench.sh; the environment names the
@@ -127,6 +128,27 @@ async function frames(harness, url, program) {
   }
 }
 
+// A whole 1024 x 760 picture presented in the games' own page (bench/web_present.cpp), again and again,
+// beside the page's earlier way in turn: each present's milliseconds, from the kit's side and in the
+// page's thread.
+async function presents(harness, url) {
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(`${url}web_present.html?arg=bench`);
+    await page.waitForFunction(() => window.webPresent || window.gamekitErrors,
+                               {timeout: FRAMES_TIME_LIMIT_MS, polling: 100});
+    const {figures, errors} = await page.evaluate(() => ({figures: window.webPresent, errors: window.gamekitErrors}));
+    if (!figures || problems.length > 0)
+      throw new Error(`web_present: ${errors} ${problems.join('; ')}`);
+    return figures;
+  } finally {
+    await context.close();
+  }
+}
+
 async function probe(framesFolder, loads) {
   const harness = await openHarness();
   try {
@@ -154,6 +176,13 @@ async function probe(framesFolder, loads) {
           result.frames[name] = [...(result.frames[name] || []), ...times];
       }
     }
+    result.present = {};
+    for (let i = 0; i < FRAME_LOADS; ++i) {
+      for (const [name, times] of Object.entries(await presents(harness, framesServer.url)))
+        result.present[name] = [...(result.present[name] || []), ...times];
+    }
+    log(`a whole present: ${Object.entries(result.present).map(([name, times]) =>
+        `${name} ${[...times].sort((a, b) => a - b)[times.length >> 1].toFixed(3)} ms`).join(', ')}`);
     return result;
   } finally {
     await harness.close();

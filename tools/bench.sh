@@ -15,12 +15,13 @@ rm -rf "$results"
 mkdir -p "$results"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# web_frames_build DIR: the frame programs of bench/web_frames.cpp for a page, in DIR/web_frames.
+# web_frames_build DIR: the frame programs of bench/web_frames.cpp for a page, and the page of
+# bench/web_present.cpp, in DIR/web_frames.
 web_frames_build() {
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} # As tools/web.sh: emscripten's tools need it.
     emcmake cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DGAMEKIT_TESTS=OFF -DGAMEKIT_PLATFORM=web \
         -DGAMEKIT_WEB_SITE="$(realpath -m "$1")/site" -DGAMEKIT_WEB_XTERM="$PWD/build/web-npm/node_modules/@xterm/xterm" &&
-        cmake --build "$1" --target web_frames -j"$(nproc)"
+        cmake --build "$1" --target web_frames web_present -j"$(nproc)"
 }
 
 # run NAME PROGRAM [ARGS]: one benchmark program, its figures as JSON, its own output in a log.
@@ -68,8 +69,8 @@ echo "bench: a replay's peak memory on a whole 100 MiB recording (about a minute
 python3 bench/replay_memory.py "$build" 3 >"$results/replay_memory.json" 2>"$results/replay_memory.log" ||
     echo "bench: replay memory failed, see $results/replay_memory.log" >&2
 
-# The games in their web pages, in headless Chromium: downloads, first pictures, and the frames above
-# timed in a page. Builds the pages when they are missing, and the frame programs beside this build.
+# The games in their web pages, in headless Chromium: downloads, first pictures, the frames above
+# timed in a page, and a whole picture's present. Builds the pages when they are missing, and the frame programs beside this build.
 echo "bench: the web pages (about three minutes)" >&2
 if tools/web.sh deps --tests >"$results/web.log" 2>&1 &&
     { [[ -f build/web/index.html ]] || tools/web.sh build >>"$results/web.log" 2>&1; } &&

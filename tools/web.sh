@@ -14,7 +14,8 @@
 #                                           (or those named), a session typed into discdrop's page,
 #                                           blokaz3d's high scores kept over a reload, a native
 #                                           session of each game replayed in its page, and keys
-#                                           handed over while a game ends
+#                                           handed over while a game ends, and presents of
+#                                           known pictures shown exactly
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -89,9 +90,12 @@ case "${1:-}" in
     test)
         [[ -d "${2:-}" ]] || { echo "tools/web.sh test: name a native build tree" >&2; exit 2; }
         build --tests
+        # The page of bench/web_present.cpp, which shows pictures of its own through the games' page.
+        cmake --build "$cmake_dir" --target web_present -j"$(nproc)" >/dev/null
         GAMEKIT_WEB_SITE="$PWD/$site" GAMEKIT_WEB_NPM="$PWD/$npm_dir" GAMEKIT_NATIVE_DIR="$(cd "$2" && pwd)" \
-            GAMEKIT_WEB_GAMES="${*:3}" exec node --test web/tests/first_picture.mjs web/tests/session.mjs \
-            web/tests/storage.mjs web/tests/replay.mjs web/tests/ending.mjs
+            GAMEKIT_WEB_PRESENT="$PWD/$cmake_dir/web_frames" GAMEKIT_WEB_GAMES="${*:3}" \
+            exec node --test web/tests/first_picture.mjs web/tests/session.mjs web/tests/storage.mjs \
+            web/tests/replay.mjs web/tests/ending.mjs web/tests/present.mjs
         ;;
     *)
         echo "Usage: tools/web.sh build | serve [--port N] [--no-isolation] | deps [--tests] | test NATIVE_BUILD [GAME...]" >&2

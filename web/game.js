@@ -176,6 +176,30 @@
       Module._gamekit_web_expose();
   });
 
+  // The pictures handed to putImageData, one a size, the most recently used kept: a game presents a
+  // few sizes again and again, and a new one costs more than the copy into it.
+  const IMAGE_BYTES_KEPT = 16 << 20;
+  const images = new Map();
+  let imageBytes = 0;
+  function imageOfSize(width, height) {
+    const key = width * 65536 + height;
+    let image = images.get(key);
+    if (image) {
+      images.delete(key);
+    } else {
+      image = picture.createImageData(width, height);
+      imageBytes += image.data.length;
+      for (const [oldKey, old] of images) {
+        if (imageBytes <= IMAGE_BYTES_KEPT)
+          break;
+        images.delete(oldKey);
+        imageBytes -= old.data.length;
+      }
+    }
+    images.set(key, image);
+    return image;
+  }
+
   function fitCanvas() {
     if (canvas.hidden)
       return;
@@ -402,22 +426,16 @@
         canvas.hidden = true;
         term.focus();
       },
-      present: (heap32, pixelsAt, stride, rectsAt, count) => {
+      present: (heapU8, heap32, bytesAt, rectsAt, count) => {
+        // The kit hands each rectangle over as the canvas's bytes, one after the other.
         for (let i = 0; i < count; ++i) {
           const r = rectsAt + 4 * i;
           const left = heap32[r], top = heap32[r + 1], width = heap32[r + 2], height = heap32[r + 3];
-          const image = picture.createImageData(width, height);
-          const out = new Uint32Array(image.data.buffer);
-          let o = 0;
-          for (let y = 0; y < height; ++y) {
-            let p = pixelsAt + (top + y) * stride + left;
-            for (let x = 0; x < width; ++x, ++p) {
-              // 0x00RRGGBB to the canvas's bytes R, G, B, A.
-              const v = heap32[p];
-              out[o++] = 0xFF000000 | (v & 0xFF) << 16 | (v & 0xFF00) | (v >>> 16) & 0xFF;
-            }
-          }
+          const image = imageOfSize(width, height);
+          const end = bytesAt + image.data.length;
+          image.data.set(heapU8.subarray(bytesAt, end));
           picture.putImageData(image, left, top);
+          bytesAt = end;
         }
         // Milliseconds from the start of the page's load to the first picture shown (for the tests).
         if (!window.gamekitFirstPictureMs)

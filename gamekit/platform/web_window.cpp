@@ -11,7 +11,10 @@
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
+#include <wasm_simd128.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Platform {
@@ -23,9 +26,10 @@ constexpr std::size_t RECT_WORDS = 4;
 struct State {
     WindowEventQueue events;
 
-    bool videoStarted = false;     // Server thread only.
-    bool windowOpen = false;       // Server thread only.
-    std::vector<std::int32_t> rectWords; // Server thread only; reused by Present.
+    bool videoStarted = false;              // Server thread only.
+    bool windowOpen = false;                // Server thread only.
+    std::vector<std::int32_t> rectWords;    // Server thread only; reused by Present.
+    std::vector<std::uint32_t> canvasBytes; // Server thread only; reused by Present.
 };
 // Built before the modules start with the program, and never destroyed: the page's thread may push
 // an event until it hears of the end, after the program's endings have run (see web_terminal.cpp).
@@ -36,6 +40,24 @@ union KeptState {
 };
 KeptState kept GAMEKIT_STATE_ORDER;
 State& g = kept.state;
+
+// One row of 0x00RRGGBB words as the canvas takes them: bytes R, G, B, 255 (the little-endian word
+// 0xFFBBGGRR). Four pixels a vector, so the page has only to copy the bytes.
+void ToCanvasBytes(const std::uint32_t* from, std::uint32_t* to, std::int32_t count)
+{
+    const v128_t opaque = wasm_u32x4_splat(0xFF000000u);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const v128_t v = wasm_v128_load(from + i);
+        wasm_v128_store(to + i, wasm_v128_or(wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11,
+                                                                14, 13, 12, 15),
+                                             opaque));
+    }
+    for (; i < count; ++i) {
+        const std::uint32_t v = from[i];
+        to[i] = 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+    }
+}
 
 } // namespace
 
@@ -107,17 +129,31 @@ void Present(const Picture& picture, std::span<const Rect> rects)
     if (!g.windowOpen || rects.empty() || picture.pixels.empty())
         return;
     g.rectWords.clear();
+    std::size_t pixels = 0;
     const Rect bounds = picture.Bounds();
     for (const Rect& rect : rects) {
         const Rect r = Intersect(rect, bounds);
-        if (!r.Empty())
+        if (!r.Empty()) {
             g.rectWords.insert(g.rectWords.end(), {r.left, r.top, r.Width(), r.Height()});
+            pixels += static_cast<std::size_t>(r.Width()) * static_cast<std::size_t>(r.Height());
+        }
     }
     if (g.rectWords.empty())
         return;
-    // Addresses go over as indices of 32-bit words of the memory.
-    MAIN_THREAD_EM_ASM({ Module["page"]["present"](HEAPU32, $0 >> 2, $1, $2 >> 2, $3); }, picture.pixels.data(),
-                       picture.stride, g.rectWords.data(), g.rectWords.size() / RECT_WORDS);
+    // Converted here, where the vector instructions are, one rectangle after the other without gaps:
+    // the page copies each with one call. The page cannot take the bytes from the memory itself, which
+    // is shared between threads.
+    if (g.canvasBytes.size() < pixels)
+        g.canvasBytes.resize(pixels);
+    std::uint32_t* to = g.canvasBytes.data();
+    for (std::size_t i = 0; i < g.rectWords.size(); i += RECT_WORDS) {
+        const std::int32_t left = g.rectWords[i], top = g.rectWords[i + 1];
+        const std::int32_t width = g.rectWords[i + 2], height = g.rectWords[i + 3];
+        for (std::int32_t y = top; y < top + height; ++y, to += width)
+            ToCanvasBytes(picture.Row(y) + left, to, width);
+    }
+    MAIN_THREAD_EM_ASM({ Module["page"]["present"](HEAPU8, HEAP32, $0, $1 >> 2, $2); }, g.canvasBytes.data(),
+                       g.rectWords.data(), g.rectWords.size() / RECT_WORDS);
 }
 
 bool CanShowMessageBox()
