@@ -56,15 +56,17 @@ def load_rounds(paths):
     return {name: summarise(values) for name, values in runs.items()}
 
 
-def load_counters(path, name):
-    """The user counters of one benchmark run (the first run of that name), or {}."""
+def load_counters(path, name, aggregate=None):
+    """The user counters of one benchmark run (the first run of that name), or with aggregate those of
+    that aggregate of its repetitions ("median"), or {}."""
     try:
         with open(path) as f:
             data = json.load(f)
     except (OSError, ValueError):
         return {}
     for b in data.get("benchmarks", []):
-        if b.get("run_name", b["name"]) == name and not b.get("error_occurred"):
+        if b.get("run_name", b["name"]) == name and not b.get("error_occurred") and \
+                (aggregate is None or b.get("aggregate_name") == aggregate):
             return {k: v for k, v in b.items() if isinstance(v, (int, float))}
     return {}
 
@@ -185,6 +187,16 @@ def main():
     per_second = 1e9 / line if line > 0 else nan
     t.add("raster: 1-pixel line of 100 pixels", per_second / 1e6, (line_s / line) * per_second / 1e6
           if line > 0 else nan, "M/s", ">= 3 M/s", per_second >= 3e6)
+    # blokaz3d's pit restore, in rounds that take turns with a memcpy of the same rows; the medians of
+    # the program's repetitions. The goal is on copies from memory, as the game's are; from the caches
+    # every way of copying runs at their speed, a figure.
+    for cold, label in [(1, ""), (0, ", caches warm")]:
+        put = load_counters(os.path.join(results, "raster.json"),
+                            f"BM_PutImageCopy501BesideMemcpy/cold:{cold}/iterations:2000/manual_time", "median")
+        ours, ours_s, copy, ratio = (put.get(k, nan) for k in ("ours_ns", "ours_sd_ns", "memcpy_ns", "ratio"))
+        against = f"memcpy of the same rows ({format_value(copy)} ns; ratio {format_value(ratio)})"
+        t.add(f"raster: 501x501 picture put (copy){label}", ours, ours_s, "ns",
+              f"<= 1.2 x {against}" if cold else f"(figure; {against})", ratio <= 1.2 if cold else None)
 
     # The heaviest frames, through the first build.
     frames = [("blokaz3d.json", "BM_RedrawAfterKey/0/1", "blokaz3d: redraw after a key (64-cube block)", 1.0),

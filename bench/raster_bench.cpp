@@ -1,11 +1,20 @@
-// Rasterizer throughput on a 1024 x 760 picture, for the primitives the games draw most.
+// Rasterizer throughput on a 1024 x 760 picture, for the primitives the games draw most; the copy of
+// an image beside a plain copy of the same rows.
 #include "gamekit/internal/raster.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -117,6 +126,119 @@ void BM_Text300(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Text300);
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double StandardDeviation(const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    double sum = 0.0, squares = 0.0;
+    for (const double v : values) {
+        sum += v;
+        squares += v * v;
+    }
+    const double mean = sum / static_cast<double>(values.size());
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(values.size()) - mean * mean));
+}
+
+// Takes every cache line of the rows of pixels out of the caches; false where that cannot be done.
+bool FlushRows(const Kit::Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,
+               std::int32_t height)
+{
+#if defined(__SSE2__)
+    constexpr std::uintptr_t LINE = 64;
+    for (std::int32_t y = top; y < top + height; ++y) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(p.Row(y) + left) & ~(LINE - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(p.Row(y) + left + width);
+        for (std::uintptr_t line = begin; line < end; line += LINE)
+            _mm_clflush(reinterpret_cast<const void*>(line));
+    }
+    _mm_mfence();
+    return true;
+#else
+    return false;
+#endif
+}
+
+// blokaz3d's pit restore: its 501 x 501 picture of the pit put back at (10, 10) with the copy, beside
+// a memcpy of the same 501 rows between the same two pictures. Each round times one of each, in
+// alternating order, so that both see the same caches and the same load of a shared machine; the
+// figures are the medians of the rounds and the median of each round's ratio. Cold (argument 1),
+// both pictures' rows are taken out of the caches before each copy: in the game other drawing comes
+// between two restores, and a replay's restores take about as long as these.
+void BM_PutImageCopy501BesideMemcpy(benchmark::State& state)
+{
+    constexpr std::int32_t SIDE = 501;
+    constexpr std::int32_t AT = 10;
+    const bool cold = state.range(0) != 0;
+    Kit::Picture& p = Target();
+    Kit::Picture image(SIDE, SIDE);
+    for (std::int32_t y = 0; y < SIDE; ++y)
+        for (std::int32_t x = 0; x < SIDE; ++x)
+            image.Row(y)[x] = static_cast<std::uint32_t>(x * 7 + y * 13) & 0xFFFFFF;
+    const auto prepare = [&] {
+        return !cold || (FlushRows(image, 0, 0, SIDE, SIDE) && FlushRows(p, AT, AT, SIDE, SIDE));
+    };
+    if (!prepare()) {
+        state.SkipWithError("no way to empty the caches on this processor");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto putImage = [&] {
+        prepare();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(Raster::PutImage(p, AT, AT, image, Raster::ROP_COPY));
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    // Plain buffers: pointers and strides in locals, which no copy can change.
+    std::uint32_t* const to = p.Row(AT) + AT;
+    const std::uint32_t* const from = image.Row(0);
+    const auto toStride = static_cast<std::size_t>(p.stride);
+    const auto fromStride = static_cast<std::size_t>(image.stride);
+    const auto reference = [=, &prepare] {
+        prepare();
+        const auto start = Clock::now();
+        for (std::size_t y = 0; y < SIDE; ++y)
+            std::memcpy(to + y * toStride, from + y * fromStride, SIDE * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    std::vector<double> ours, theirs, ratio;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o = 0.0, r = 0.0;
+        if (oursFirst) {
+            o = putImage();
+            r = reference();
+        } else {
+            r = reference();
+            o = putImage();
+        }
+        oursFirst = !oursFirst;
+        ours.push_back(o);
+        theirs.push_back(r);
+        ratio.push_back(o / r);
+        state.SetIterationTime(o / 1e9);
+    }
+    state.counters["ours_ns"] = Median(ours);
+    state.counters["ours_sd_ns"] = StandardDeviation(ours);
+    state.counters["memcpy_ns"] = Median(theirs);
+    state.counters["ratio"] = Median(ratio);
+}
+BENCHMARK(BM_PutImageCopy501BesideMemcpy)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -656,6 +657,20 @@ void DrawGlyph(Picture& p, const Rect& cell, I64 cellLeft, I64 cellTop, const st
                          colour, background);
 }
 
+// The copy is a row copy: blokaz3d restores its 501 x 501 pit this way after every key. Images hold
+// 0x00RRGGBB pixels as every picture does, so unlike the combinations the copy needs no mask.
+void CopyRows(Picture& p, const Rect& box, const Picture& image, I64 x, I64 y)
+{
+    const auto bytes = static_cast<std::size_t>(box.Width()) * sizeof(std::uint32_t);
+    const auto toStride = static_cast<std::size_t>(p.stride);
+    const auto fromStride = static_cast<std::size_t>(image.stride);
+    std::uint32_t* to = p.Row(box.top) + box.left;
+    const std::uint32_t* from = image.Row(static_cast<std::int32_t>(box.top - y)) + (box.left - x);
+    const auto rows = static_cast<std::size_t>(box.Height());
+    for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(to + row * toStride, from + row * fromStride, bytes);
+}
+
 template <typename Combine>
 void CombineRows(Picture& p, const Rect& box, const Picture& image, I64 x, I64 y, Combine combine)
 {
@@ -855,7 +870,7 @@ Rect PutImage(Picture& p, std::int32_t x, std::int32_t y, const Picture& image, 
         CombineRows(p, box, image, x, y, [](std::uint32_t s, std::uint32_t d) { return s & ~d; });
         break;
     default:
-        CombineRows(p, box, image, x, y, [](std::uint32_t s, std::uint32_t) { return s; });
+        CopyRows(p, box, image, x, y);
         break;
     }
     return box;

@@ -89,7 +89,8 @@ Rect Invert(Picture& p, std::int32_t left, std::int32_t top, std::int32_t right,
 // Copies width x height pixels from (left, top); pixels outside the picture come out black.
 Picture CopyImage(const Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,
                   std::int32_t height);
-// Combines the image into the picture with its top-left corner at (x, y). Unknown operations copy.
+// Combines the image into the picture with its top-left corner at (x, y). Unknown operations copy;
+// the copy takes the image's pixels as they are, the others keep only their 24 colour bits.
 Rect PutImage(Picture& p, std::int32_t x, std::int32_t y, const Picture& image, std::uint32_t rop);
 
 // Fills the half-open rectangle with one colour (clears, backgrounds).

@@ -802,6 +802,79 @@ TEST(Raster, PutImageRasterOperations)
     }
 }
 
+// Each combination, wherever the image lands, against the picture worked out pixel by pixel: every
+// pixel of the image that falls inside combined with the one under it, nothing else changed (the rows'
+// padding included), and the returned box exactly the part of the picture the image covers.
+struct PutCase {
+    const char* name;
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t width;
+    std::int32_t height;
+    Rect extent;
+};
+
+constexpr PutCase PUT_CASES[] = {
+    {"inside", 2, 3, 5, 4, {2, 3, 7, 7}},
+    {"off the left", -3, 2, 5, 4, {0, 2, 2, 6}},
+    {"off the top", 4, -2, 5, 4, {4, 0, 9, 2}},
+    {"off the top-left corner", -4, -3, 6, 5, {0, 0, 2, 2}},
+    {"past the right", 9, 1, 5, 4, {9, 1, 12, 5}},
+    {"past the bottom", 1, 8, 5, 4, {1, 8, 6, 10}},
+    {"past the bottom-right corner", 10, 9, 5, 4, {10, 9, 12, 10}},
+    {"larger than the picture", -2, -3, 17, 15, {0, 0, 12, 10}},
+    {"touching the left edge from outside", -5, 0, 5, 4, {}},
+    {"touching the right edge from outside", 12, 0, 5, 4, {}},
+    {"touching the top edge from outside", 0, -4, 5, 4, {}},
+    {"touching the bottom edge from outside", 0, 10, 5, 4, {}},
+    {"far outside", INT_MAX32, INT_MIN32, 5, 4, {}},
+    {"empty image", 3, 3, 0, 0, {}},
+};
+
+struct Combination {
+    std::uint32_t rop;
+    std::uint32_t (*combine)(std::uint32_t source, std::uint32_t dest);
+};
+
+constexpr Combination COMBINATIONS[] = {
+    {Raster::ROP_COPY, [](std::uint32_t s, std::uint32_t) { return s; }},
+    {Raster::ROP_AND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+    {Raster::ROP_OR, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+    {Raster::ROP_XOR, [](std::uint32_t s, std::uint32_t d) { return s ^ d; }},
+    {Raster::ROP_SOURCE_AND_NOT_DEST, [](std::uint32_t s, std::uint32_t d) { return s & ~d & WHITE; }},
+    {0x00AA0029, [](std::uint32_t s, std::uint32_t) { return s; }},
+};
+
+TEST(Raster, PutImageMatchesPixelByPixelWherever)
+{
+    Picture before(12, 10);
+    for (std::int32_t y = 0; y < before.height; ++y)
+        for (std::int32_t x = 0; x < before.width; ++x)
+            before.Row(y)[x] = (0x5A3C96u ^ static_cast<std::uint32_t>(0x0B0705 * x + 0x110D03 * y)) & WHITE;
+    for (const PutCase& c : PUT_CASES) {
+        const Picture image = Gradient(c.width, c.height);
+        for (const Combination& combination : COMBINATIONS) {
+            SCOPED_TRACE(testing::Message() << c.name << ", operation " << std::hex << combination.rop);
+            Picture expected = before;
+            for (std::int32_t y = 0; y < before.height; ++y)
+                for (std::int32_t x = 0; x < before.width; ++x) {
+                    const std::int64_t ix = std::int64_t{x} - c.x;
+                    const std::int64_t iy = std::int64_t{y} - c.y;
+                    if (ix >= 0 && ix < image.width && iy >= 0 && iy < image.height)
+                        expected.Row(y)[x] = combination.combine(
+                            image.At(static_cast<std::int32_t>(ix), static_cast<std::int32_t>(iy)),
+                            before.At(x, y));
+                }
+            Picture p = before;
+            EXPECT_EQ(Raster::PutImage(p, c.x, c.y, image, combination.rop), c.extent);
+            const Rect wrong = ChangedBox(expected, p);
+            EXPECT_TRUE(wrong.Empty()) << "pixels differ from the pixel-by-pixel result in " << wrong.left
+                                       << "," << wrong.top << " to " << wrong.right << "," << wrong.bottom;
+            EXPECT_TRUE(!wrong.Empty() || p.pixels == expected.pixels) << "the rows' padding was written";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Returned boxes
 
