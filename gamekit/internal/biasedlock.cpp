@@ -59,10 +59,10 @@ void BiasedLock::lock()
 {
     othersLock.lock();
     wanted.store(1, std::memory_order_seq_cst);
-    // Either the owner's Enter sees wanted, or this sees the owner inside: with the owner's store
-    // as relaxed as it is, because the kernel runs a full barrier on every processor that runs one
-    // of this process's threads before it returns; else because both stores and loads are
-    // sequentially consistent.
+    // Either the owner's Enter sees wanted or this sees the owner inside: for the owner's relaxed
+    // store, because the kernel runs a full barrier on every processor that runs one of this
+    // process's threads before it returns; without that barrier, because both sides' stores and
+    // loads are sequentially consistent.
 #ifdef GAMEKIT_MEMBARRIER
     if (barrierFromKernel && Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0) {
         std::fputs("BiasedLock: the kernel refused the memory barrier it had agreed to\n", stderr);
