@@ -415,7 +415,8 @@ void MarkDirty(std::span<const Rect> changed)
         Platform::WakeEventWait();
 }
 
-void MarkDirty(const Rect& r)
+// Named in the second build too, in a branch it discards.
+[[maybe_unused]] void MarkDirty(const Rect& r)
 {
     if (!r.Empty())
         MarkDirty(std::span<const Rect>(&r, 1));
