@@ -71,6 +71,20 @@ def load_counters(path, name, aggregate=None):
     return {}
 
 
+def load_aggregate_counter(path, name, counter, aggregate="median"):
+    """One user counter of a benchmark's aggregate (by default its median over the repetitions), or nan."""
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return math.nan
+    for b in data.get("benchmarks", []):
+        if (b.get("run_name") == name and b.get("run_type") == "aggregate"
+                and b.get("aggregate_name") == aggregate and not b.get("error_occurred")):
+            return b.get(counter, math.nan)
+    return math.nan
+
+
 def summarise(values):
     values = [v for v in values if not math.isnan(v)]
     if not values:
@@ -156,8 +170,15 @@ def main():
           f"<= mutex reference / 10 ({format_value(mutex / 10)} ns)", plot <= mutex / 10)
     v, s = get(first, rect_name)
     t.add("handoff: 5x5 filled rectangle call, first build", v, s, "ns", "(figure)", None)
-    v, s = get(second, plot_name)
-    t.add("handoff: 1-pixel drawing call, second build", v, s, "ns", "(figure)", None)
+    # The second build draws on the game's thread while the window's thread takes the picture and
+    # presents it at its frame rate; a window that stopped presenting would make the call look cheap.
+    direct_name = "BM_GraphPlot/min_time:0.500/repeats:9"
+    v, s = get(second, direct_name)
+    presents = load_aggregate_counter(os.path.join(results, "handoff_direct.json"), direct_name, "presents_per_s")
+    direct, direct_s = get(second, "BM_ReferenceDirectPlot/min_time:0.500/repeats:9")
+    t.add("handoff: 1-pixel drawing call, second build", v, s, "ns",
+          f"<= 10 ns (window presenting, {format_value(presents)} presents/s, >= 30)", v <= 10 and presents >= 30)
+    t.add("reference: the same pixel drawn by the rasterizer alone", direct, direct_s, "ns", "(reference)", None)
     t.add("reference: mutex + 2 condition variables", mutex, mutex_s, "ns", "(reference)", None)
     t.add("reference: cache-line ping-pong, threads placed freely", ping, ping_s, "ns", "(reference)", None)
     pplot, pplot_s = get(pinned, plot_name)

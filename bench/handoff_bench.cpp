@@ -5,10 +5,13 @@
 // second to the next; so the handoff is also measured beside the floor in alternating rounds on one
 // fixed pair of processors (BesideFloor), which is the figure to compare.
 // Run under `taskset -c 0` to see the case where the game and the drawing thread share a processor.
+// The second build draws on the game's thread: its call is measured while the window's thread takes
+// the changes and presents them at its frame rate, beside a plain call of the rasterizer.
 #include "gamekit/graph.h"
 
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/raster.h"
+#include "gamekit/platform/null_control.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,21 +129,52 @@ void EnsureWindow()
         std::abort();
 }
 
+#if !GAMEKIT_DIRECT_DRAW
 void BM_GraphPlot(benchmark::State& state)
 {
     EnsureWindow();
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
-#if GAMEKIT_DIRECT_DRAW
-        Graph::Rectangle(i & 1023, (i >> 10) % 760, i & 1023, (i >> 10) % 760, 13, false); // One pixel.
-#else
         Graph::Plot(i & 1023, (i >> 10) % 760, 13);
-#endif
     }
     GraphTesting::CopyPicture(); // Everything posted is drawn before the next benchmark.
 }
 BENCHMARK(BM_GraphPlot)->Iterations(CALLS)->Repetitions(9)->ReportAggregatesOnly(true);
+#else
+// Long enough for some thirty frames a repetition: the window's thread takes the picture at every
+// frame while the game draws on, and how often it presented is reported beside the time.
+void BM_GraphPlot(benchmark::State& state)
+{
+    EnsureWindow();
+    const std::uint64_t presentsBefore = NullPlatform::PresentCount();
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        Graph::Rectangle(i & 1023, (i >> 10) % 760, i & 1023, (i >> 10) % 760, 13, false); // One pixel.
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    const auto presents = static_cast<double>(NullPlatform::PresentCount() - presentsBefore);
+    state.counters["presents"] = presents;
+    state.counters["presents_per_s"] = presents / spent.count();
+}
+BENCHMARK(BM_GraphPlot)->MinTime(0.5)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same pixels drawn by the rasterizer straight into a picture of the same size: what the call
+// costs without the kit around it.
+void BM_ReferenceDirectPlot(benchmark::State& state)
+{
+    Kit::Picture picture(1024, 760);
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        benchmark::DoNotOptimize(Raster::Plot(picture, i & 1023, (i >> 10) % 760, 0xFF0000));
+    }
+    benchmark::DoNotOptimize(picture.pixels.data());
+}
+BENCHMARK(BM_ReferenceDirectPlot)->MinTime(0.5)->Repetitions(9)->ReportAggregatesOnly(true);
+#endif
 
 void BM_GraphSmallFilledRectangle(benchmark::State& state)
 {

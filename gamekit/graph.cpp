@@ -10,6 +10,7 @@
 //   Operations
 #include "gamekit/graph.h"
 
+#include "gamekit/internal/biasedlock.h"
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
@@ -38,6 +39,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,6 +125,12 @@ struct DrawingState {
 
 enum class Request : std::uint8_t { None, Open, Close, Shutdown };
 
+// First build: a command takes the picture's lock as every other user does.
+struct PictureMutex : std::mutex {
+    void Enter() { lock(); }
+    void Leave() { unlock(); }
+};
+
 struct State {
     // Game thread only.
     bool started = false;
@@ -150,7 +158,7 @@ struct State {
     std::uint32_t paletteBufferCount = 0;
     alignas(64) Kit::ThreadPresence gamePresence;             // Written by the game thread.
     alignas(64) Kit::ThreadPresence drawerPresence;           // Written by the drawing thread.
-    alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // Written by the game thread only.
+    alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // First build, the game thread's.
     alignas(64) std::atomic<std::uint64_t> commandsDrawn{0};  // Written by the drawing thread only.
     std::vector<Rect> drawnUnshown; // Drawing thread: changes not yet handed to the window.
     std::atomic<bool> stopDrawer{false};
@@ -159,15 +167,21 @@ struct State {
 
     DrawingState drawing; // See DrawingState.
 
-    std::mutex pictureLock;
+    // First build: the drawing thread locks it for each command. Second build: the game's thread
+    // enters it for each command, and every other thread (or the game's between commands) locks it.
+    std::conditional_t<DIRECT_DRAW, Kit::BiasedLock, PictureMutex> pictureLock;
     Picture picture; // Written under pictureLock; the drawing side also reads it without.
+    // Second build, guarded by pictureLock: the union of the changes the window has not taken yet,
+    // one rectangle that costs a command a few comparisons where a list would cost a lock.
+    Rect unshown;
+    void (*commandHook)() = nullptr; // Second build, game thread: runs inside each command (tests).
 
     Picture shown;         // Server thread: what was last copied out for the window.
     bool zoomTold = false; // Server thread: the lowered zoom was told (once, not at every open).
 
     std::mutex windowLock;
-    std::vector<Rect> dirty; // Guarded by windowLock: parts of the picture not yet shown.
-    std::atomic<bool> dirtyPending{false};
+    std::vector<Rect> dirty; // First build, guarded by windowLock: parts of the picture not yet shown.
+    std::atomic<bool> dirtyPending{false}; // Something waits to be shown (dirty or unshown).
 
     // Control of the graph server thread, guarded by controlLock.
     // A request waits here until the server takes it, which clears it: a request seen later is a newer
@@ -375,8 +389,8 @@ Rect Execute(GraphCommand& c)
     }
 }
 
-// Hands changed parts of the picture to the window (under the window lock), waking the server when
-// the window had nothing to show before.
+// First build: hands changed parts of the picture to the window (under the window lock), waking the
+// server when the window had nothing to show before.
 void MarkDirty(std::span<const Rect> changed)
 {
     if (changed.empty() || !g.windowLive.load(std::memory_order_acquire))
@@ -401,7 +415,8 @@ void MarkDirty(std::span<const Rect> changed)
         Platform::WakeEventWait();
 }
 
-void MarkDirty(const Rect& r)
+// Named in the second build too, in a branch it discards.
+[[maybe_unused]] void MarkDirty(const Rect& r)
 {
     if (!r.Empty())
         MarkDirty(std::span<const Rect>(&r, 1));
@@ -420,15 +435,34 @@ void RunCommand(GraphCommand& c)
 {
     if (c.code <= GCMD_PALETTE) {
         Execute(c);
+    } else if constexpr (DIRECT_DRAW) {
+        // The window learns of changes once a frame, at the first change after it took the last.
+        g.pictureLock.Enter();
+        const Rect changed = Execute(c);
+        bool first = false;
+        if (Rect& u = g.unshown; !changed.Empty()) {
+            if (!u.Empty()) [[likely]] {
+                u = {std::min(u.left, changed.left), std::min(u.top, changed.top),
+                     std::max(u.right, changed.right), std::max(u.bottom, changed.bottom)};
+            } else {
+                u = changed;
+                first = g.windowLive.load(std::memory_order_relaxed);
+                if (first)
+                    g.dirtyPending.store(true, std::memory_order_release);
+            }
+        }
+        if (g.commandHook != nullptr) [[unlikely]]
+            g.commandHook();
+        g.pictureLock.Leave();
+        if (first)
+            Platform::WakeEventWait();
     } else {
         Rect changed;
         {
             std::lock_guard hold(g.pictureLock);
             changed = Execute(c);
         }
-        if constexpr (DIRECT_DRAW) {
-            MarkDirty(changed);
-        } else if (!changed.Empty()) {
+        if (!changed.Empty()) {
             g.drawnUnshown.push_back(changed);
             if (g.drawnUnshown.size() >= MAX_DIRTY_RECTS)
                 FlushDrawn();
@@ -497,8 +531,6 @@ void EndCommand()
         Kit::PublishCpu(g.gamePresence);
         g.commandPosted.Set(&g.drawerPresence);
     } else {
-        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
-                               std::memory_order_relaxed);
         RunCommand(g.record);
     }
 }
@@ -557,13 +589,17 @@ void ReportFailure(const char* text, const char* caption, const std::string& det
 void PresentDirty()
 {
     std::vector<Rect> rects;
-    {
+    if constexpr (!DIRECT_DRAW) {
         std::lock_guard holdWindow(g.windowLock);
         rects.swap(g.dirty);
         g.dirtyPending.store(false, std::memory_order_relaxed);
     }
     {
         std::lock_guard holdPicture(g.pictureLock);
+        if constexpr (DIRECT_DRAW) {
+            rects.assign(1, std::exchange(g.unshown, Rect{}));
+            g.dirtyPending.store(false, std::memory_order_relaxed);
+        }
         for (Rect& r : rects)
             r = Kit::Intersect(r, g.picture.Bounds());
         std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
@@ -577,14 +613,21 @@ void PresentDirty()
         Platform::Present(g.shown, rects);
 }
 
+// Server thread.
 void MarkAllDirty()
 {
-    Rect all;
-    {
+    if constexpr (DIRECT_DRAW) {
         std::lock_guard hold(g.pictureLock);
-        all = g.picture.Bounds();
+        g.unshown = g.picture.Bounds();
+        g.dirtyPending.store(!g.unshown.Empty(), std::memory_order_release);
+    } else {
+        Rect all;
+        {
+            std::lock_guard hold(g.pictureLock);
+            all = g.picture.Bounds();
+        }
+        MarkDirty(all);
     }
-    MarkDirty(all);
 }
 
 void WriteKeySnapshot()
@@ -815,7 +858,11 @@ void ServerMain()
         RunWindow();
         g.windowLive.store(false, std::memory_order_release);
         Platform::CloseWindow();
-        {
+        if constexpr (DIRECT_DRAW) {
+            std::lock_guard holdPicture(g.pictureLock);
+            g.unshown = {};
+            g.dirtyPending.store(false, std::memory_order_relaxed);
+        } else {
             std::lock_guard holdWindow(g.windowLock);
             g.dirty.clear();
             g.dirtyPending.store(false, std::memory_order_relaxed);
@@ -1354,6 +1401,20 @@ std::uint64_t CommandsDrawn()
 std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit)
 {
     return std::exchange(g.openTimeLimit, limit);
+}
+
+void SetCommandHook(void (*hook)())
+{
+    g.commandHook = hook;
+}
+
+bool WindowWantsPicture()
+{
+#if GAMEKIT_DIRECT_DRAW
+    return g.pictureLock.Wanted();
+#else
+    return false;
+#endif
 }
 
 } // namespace GraphTesting

@@ -4,6 +4,7 @@
 
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/lib.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/tests/testing_pictures.h"
 
@@ -24,7 +25,8 @@ using Kit::Picture;
 using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
-constexpr std::uint32_t RED = 0xFF0000; // Default palette 13.
+constexpr std::uint32_t RED = 0xFF0000;   // Default palette 13.
+constexpr std::uint32_t GREEN = 0x00FF00; // Default palette 14.
 
 class GraphDirectTest : public testing::Test {
 protected:
@@ -181,6 +183,61 @@ TEST_F(GraphDirectTest, WindowClosesOnItsLastPicture)
     const Picture expected = GraphTesting::CopyPicture();
     Graph::Exit();
     EXPECT_TRUE(Kit::SamePixels(NullPlatform::ContentsAtClose(), expected));
+}
+
+// The window takes the picture between two commands whatever the game does between them: it may go
+// on drawing, or compute, without ever waiting, and what it drew still shows. Every pixel is drawn
+// twice, in two colours, with the window asked to repaint all along.
+TEST_F(GraphDirectTest, WindowShowsWhatAGameDrawsWithoutWaiting)
+{
+    struct Case {
+        const char* name;
+        void (*after)();
+    };
+    const Case cases[] = {
+        {"the game goes on without a wait or a read of the picture", [] {}},
+        {"after a wait", [] { Lib::Delay(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph::ClearScreen(0);
+        std::int32_t n = 0;
+        for (const std::uint32_t colour : {13u, 14u}) {
+            for (std::int32_t y = 0; y < 30; ++y) {
+                for (std::int32_t x = 0; x < 40; ++x) {
+                    Graph::Rectangle(x, y, x, y, colour, false); // One pixel.
+                    if (++n % 100 == 0)
+                        Inject(Platform::WindowEvent::Kind::Expose);
+                }
+            }
+        }
+        c.after();
+        EXPECT_TRUE(Eventually([] { return CountOf(NullPlatform::WindowContents(), GREEN) == 40u * 30u; }));
+    }
+}
+
+// The window asked for the picture in the middle of a command waits for that command to end, and
+// for no more: it has the picture before the game's next command, though the game never waits.
+TEST_F(GraphDirectTest, WindowWaitsForTheCommandInProgressOnly)
+{
+    Graph::Rectangle(2, 2, 12, 12, 13, true);
+    ASSERT_TRUE(Eventually([] { return CountOf(NullPlatform::WindowContents(), RED) == 9u * 9u; }));
+    static std::uint64_t presentsInside = 0;
+    static bool askedInside = false;
+    GraphTesting::SetCommandHook([] {
+        GraphTesting::SetCommandHook(nullptr);
+        presentsInside = NullPlatform::PresentCount();
+        Inject(Platform::WindowEvent::Kind::Expose);
+        askedInside = Eventually([] { return GraphTesting::WindowWantsPicture(); });
+        // The window waits: the picture is half way through a command.
+        EXPECT_EQ(NullPlatform::PresentCount(), presentsInside);
+        EXPECT_EQ(CountOf(NullPlatform::WindowContents(), GREEN), 0u);
+    });
+    Graph::Rectangle(20, 5, 30, 15, 14, true);
+    ASSERT_TRUE(askedInside) << "the window never asked for the picture";
+    EXPECT_TRUE(Eventually([] { return CountOf(NullPlatform::WindowContents(), GREEN) == 9u * 9u; }));
+    EXPECT_GT(NullPlatform::PresentCount(), presentsInside);
+    EXPECT_EQ(CountOf(NullPlatform::WindowContents(), RED), 9u * 9u);
 }
 
 TEST_F(GraphDirectTest, FarFiguresShowWhatModerateOnesShow)
