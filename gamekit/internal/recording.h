@@ -18,6 +18,7 @@ namespace Recording {
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;
 
 constexpr std::string_view MAGIC{"GKREC\r\n\x1a", 8};
+// Any change of the bytes is a new version; docs/recording.md names every reader that changes with it.
 constexpr std::uint16_t FORMAT_VERSION = 4;
 // Bounds that no real session comes near; a larger field is damage, not data.
 constexpr std::uint32_t MAX_BLOCK_BYTES = 20u << 20; // A header of MAX_ARGUMENTS whole texts fits.
