@@ -198,13 +198,19 @@ std::optional<std::uint64_t> GetObservation(In& in, Context& context)
 
 template <typename T> struct Codec;
 
+// A codec's kind byte, and whether its kind carries an observation number.
+template <char Byte, bool Observation> struct KindByte {
+    static constexpr char KIND = Byte;
+    static constexpr bool OBSERVATION = Observation;
+};
+constexpr bool WITH_OBSERVATION = true;
+constexpr bool NO_OBSERVATION = false;
+
 // A kind that is an observation and nothing else.
-template <typename T, char Kind> struct ObservationCodec {
-    static constexpr char KIND = Kind;
-    static constexpr bool OBSERVATION = true;
+template <typename T, char Kind> struct ObservationCodec : KindByte<Kind, WITH_OBSERVATION> {
     static void Put(Out& out, const T& r, Context& context)
     {
-        out.U8(KIND);
+        out.U8(Kind);
         PutObservation(out, r.observation, context);
     }
     static Got<T> Get(In& in, Context& context)
@@ -219,12 +225,10 @@ template <> struct Codec<EndOfInput> : ObservationCodec<EndOfInput, 'I'> {};
 template <> struct Codec<Observed> : ObservationCodec<Observed, 'W'> {};
 
 // A kind that is one flag.
-template <typename T, char Kind, bool T::*Flag> struct FlagCodec {
-    static constexpr char KIND = Kind;
-    static constexpr bool OBSERVATION = false;
+template <typename T, char Kind, bool T::*Flag> struct FlagCodec : KindByte<Kind, NO_OBSERVATION> {
     static void Put(Out& out, const T& r, Context&)
     {
-        out.U8(KIND);
+        out.U8(Kind);
         out.Flag(r.*Flag);
     }
     static Got<T> Get(In& in, Context&)
@@ -242,12 +246,10 @@ template <> struct Codec<Charset> : FlagCodec<Charset, 'U', &Charset::utf8> {};
 template <> struct Codec<TerminalInput> : FlagCodec<TerminalInput, 'T', &TerminalInput::terminal> {};
 
 // A kind that notes where the program had come.
-template <typename T, char Kind> struct DigestsCodec {
-    static constexpr char KIND = Kind;
-    static constexpr bool OBSERVATION = false;
+template <typename T, char Kind> struct DigestsCodec : KindByte<Kind, NO_OBSERVATION> {
     static void Put(Out& out, const T& r, Context&)
     {
-        out.U8(KIND);
+        out.U8(Kind);
         out.Varint(r.at.pause);
         out.Varint(r.at.consoleBytes);
         out.U64(r.at.consoleDigest);
@@ -266,9 +268,7 @@ template <typename T, char Kind> struct DigestsCodec {
 template <> struct Codec<Checkpoint> : DigestsCodec<Checkpoint, 'P'> {};
 template <> struct Codec<End> : DigestsCodec<End, 'E'> {};
 
-template <> struct Codec<Key> {
-    static constexpr char KIND = 'K';
-    static constexpr bool OBSERVATION = true;
+template <> struct Codec<Key> : KindByte<'K', WITH_OBSERVATION> {
     static void Put(Out& out, const Key& k, Context& context)
     {
         out.U8(KIND);
@@ -305,9 +305,7 @@ template <> struct Codec<Key> {
     }
 };
 
-template <> struct Codec<Window> {
-    static constexpr char KIND = 'G';
-    static constexpr bool OBSERVATION = true;
+template <> struct Codec<Window> : KindByte<'G', WITH_OBSERVATION> {
     static void Put(Out& out, const Window& w, Context& context)
     {
         out.U8(KIND);
@@ -326,9 +324,7 @@ template <> struct Codec<Window> {
     }
 };
 
-template <> struct Codec<File> {
-    static constexpr char KIND = 'F';
-    static constexpr bool OBSERVATION = false;
+template <> struct Codec<File> : KindByte<'F', NO_OBSERVATION> {
     static void Put(Out& out, const File& f, Context&)
     {
         out.U8(KIND);
@@ -354,9 +350,7 @@ template <> struct Codec<File> {
     }
 };
 
-template <> struct Codec<Exists> {
-    static constexpr char KIND = 'X';
-    static constexpr bool OBSERVATION = false;
+template <> struct Codec<Exists> : KindByte<'X', NO_OBSERVATION> {
     static void Put(Out& out, const Exists& e, Context&)
     {
         out.U8(KIND);
@@ -378,10 +372,8 @@ template <> struct Codec<Exists> {
 // A clock reading has three forms: whole, as a step from the reading before on the same day (kind
 // STEP_KIND), or, for a step of at most SHORT_CLOCK_STEPS, a short step byte, which may carry an
 // observation step too (ShortStep below).
-template <> struct Codec<Clock> {
-    static constexpr char KIND = 'C';
+template <> struct Codec<Clock> : KindByte<'C', NO_OBSERVATION> {
     static constexpr char STEP_KIND = 'D';
-    static constexpr bool OBSERVATION = false;
     static void Put(Out& out, const Clock& c, Context& context)
     {
         if (const auto by = ClockStep(context.clock, c.time); by && *by <= SHORT_CLOCK_STEPS) {
