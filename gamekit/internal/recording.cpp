@@ -170,8 +170,8 @@ bool ClockInRange(const SysClock::DateTime& t)
 // The codecs: one a record kind, its kind byte, Put and Get side by side, and whether it carries an
 // observation number. Put writes the kind byte and the fields; Get reads the fields after it and
 // gives the record or what is wrong with them. A read past the block is not Get's to report: the
-// caller names that first, whatever else the fields hold. Adding a kind: its codec here and its
-// type in Record.
+// caller names that first, whatever else the fields hold. Adding a kind: its codec here, its type
+// in Record, and its changes in fuzz/replay_fuzz.cpp.
 
 // A record read back, or why it cannot be.
 template <typename T> using Got = std::variant<T, const char*>;
@@ -544,7 +544,8 @@ constexpr std::array<Decoder, SHORT_STEP> DECODERS = [] {
         table[at] = decoder;
     };
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (add(Codec<std::variant_alternative_t<I, Record>>::KIND, &DecodeAs<std::variant_alternative_t<I, Record>>),
+        (add(Codec<std::variant_alternative_t<I, Record>>::KIND,
+             &DecodeAs<std::variant_alternative_t<I, Record>>),
          ...);
     }(std::make_index_sequence<std::variant_size_v<Record>>{});
     add(Codec<Clock>::STEP_KIND,
@@ -686,7 +687,8 @@ void Writer::Add(const Record& record)
         return;
     }
     if (const auto* c = std::get_if<Clock>(&record)) {
-        const std::optional<std::uint64_t> clockStep = ClockStep(heldClock_ ? heldClock_ : context_.clock, c->time);
+        const std::optional<std::uint64_t> clockStep =
+            ClockStep(heldClock_ ? heldClock_ : context_.clock, c->time);
         const bool small = clockStep && *clockStep <= SHORT_CLOCK_STEPS;
         if (heldObserved_ && *heldObserved_ - context_.observation <= SHORT_OBSERVATION_STEPS && small) {
             Put(shortStep(*heldObserved_ - context_.observation, *clockStep, 0));
