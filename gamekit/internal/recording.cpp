@@ -507,10 +507,10 @@ Decoded Problem(std::string what)
 // A codec's answer as Decoded.
 template <typename T> Decoded Made(Got<T> got)
 {
+    Decoded d; // The one object returned, so that it is built in place.
     if (const char* const* problem = std::get_if<const char*>(&got))
-        return Problem(*problem);
-    Decoded d;
-    if constexpr (std::is_same_v<T, Header>)
+        d.problem = *problem;
+    else if constexpr (std::is_same_v<T, Header>)
         d.header = std::move(std::get<T>(got));
     else
         d.first = std::move(std::get<T>(got));
@@ -882,6 +882,8 @@ Scanned Scan(std::string_view bytes)
                 return damaged(where + "a second header record");
             if (context.observation < before)
                 return damaged(where + "its observation number runs past the largest");
+            // Only the records that carry an observation step it.
+            s.lastObservation = context.observation;
             for (std::optional<Record>* r : {&d.first, &d.second}) {
                 if (!*r)
                     continue;
@@ -894,8 +896,6 @@ Scanned Scan(std::string_view bytes)
                     s.wholeBytes = at;
                     return s;
                 }
-                if (const std::uint64_t* o = ObservationIn(**r))
-                    s.lastObservation = *o;
                 if (auto* e = std::get_if<EndOfInput>(&**r)) {
                     if (s.endOfInput)
                         return damaged(where + "a second end of input");
