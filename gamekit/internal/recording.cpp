@@ -461,19 +461,6 @@ template <> struct Codec<Header> {
 // ---------------------------------------------------------------------------------------------------
 // The dispatchers over the codecs.
 
-// The observation number a record carries, for the kinds whose codec says they carry one.
-template <typename Number, typename R> Number* ObservationOf(R& record)
-{
-    return std::visit(
-        [](auto& r) -> Number* {
-            if constexpr (Codec<std::remove_cvref_t<decltype(r)>>::OBSERVATION)
-                return &r.observation;
-            else
-                return nullptr;
-        },
-        record);
-}
-
 // One record's bytes, from the observation and clock reading before it (both updated).
 std::string EncodeRecord(const Record& record, Context& context)
 {
@@ -595,14 +582,17 @@ std::string BlockWhere(std::uint64_t offset, std::uint64_t firstRecord)
 
 } // namespace
 
+// For the kinds whose codec says they carry one.
 std::uint64_t* ObservationIn(Record& record)
 {
-    return ObservationOf<std::uint64_t>(record);
-}
-
-const std::uint64_t* ObservationIn(const Record& record)
-{
-    return ObservationOf<const std::uint64_t>(record);
+    return std::visit(
+        [](auto& r) -> std::uint64_t* {
+            if constexpr (Codec<std::decay_t<decltype(r)>>::OBSERVATION)
+                return &r.observation;
+            else
+                return nullptr;
+        },
+        record);
 }
 
 std::uint64_t FileDigest(std::string_view bytes, std::uint64_t digest)

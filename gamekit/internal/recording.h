@@ -124,9 +124,8 @@ using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exist
                             TerminalInput, Checkpoint, End>;
 
 // The observation number a record carries (a key, the end of input, an observed record, a window
-// event); null for the other kinds.
+// event), for tools that change records; null for the other kinds.
 std::uint64_t* ObservationIn(Record& record);
-const std::uint64_t* ObservationIn(const Record& record);
 
 // The observation and clock reading of the records before, from which the next one's steps are
 // taken; a writer and a reader each keep one as they go.
