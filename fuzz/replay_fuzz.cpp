@@ -420,19 +420,6 @@ void MutateField(Random& r, Record& record)
         record);
 }
 
-std::uint64_t* ObservationIn(Record& r)
-{
-    if (auto* k = std::get_if<Recording::Key>(&r))
-        return &k->observation;
-    if (auto* o = std::get_if<Recording::Observed>(&r))
-        return &o->observation;
-    if (auto* w = std::get_if<Recording::Window>(&r))
-        return &w->observation;
-    if (auto* e = std::get_if<Recording::EndOfInput>(&r))
-        return &e->observation;
-    return nullptr;
-}
-
 void MutateHeader(Random& r, Recording::Header& h)
 {
     static constexpr const char* WORDS[] = {"-v", "-d", "-h", "--help", "-", "", "-vd", "x"};
@@ -495,7 +482,7 @@ bool MutateRecords(Random& r, Recording::Header& header, std::vector<Record>& re
         // A key the recorded player did not type, at an observation the game reaches.
         std::uint64_t observation = 0;
         for (std::size_t i = at + 1; i-- > 0 && n > 0;)
-            if (const std::uint64_t* o = ObservationIn(records[i])) {
+            if (const std::uint64_t* o = Recording::ObservationIn(records[i])) {
                 observation = *o;
                 break;
             }
@@ -530,7 +517,7 @@ void KeepObservationsInOrder(std::vector<Record>& records)
 {
     std::uint64_t last = 0;
     for (Record& record : records)
-        if (std::uint64_t* o = ObservationIn(record)) {
+        if (std::uint64_t* o = Recording::ObservationIn(record)) {
             *o = std::max(*o, last);
             last = *o;
         }

@@ -10,6 +10,7 @@
 
   const MAGIC = [0x47, 0x4b, 0x52, 0x45, 0x43, 0x0d, 0x0a, 0x1a];
 
+  // The kit's (gamekit/internal/recording.h); docs/recording.md names every reader of the format.
   const FORMAT_VERSION = 4;
 
   // The game a recording is of, from its header record; throws with the reason it is none. The

@@ -1,5 +1,6 @@
 #include "gamekit/internal/recording.h"
 
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -12,20 +13,6 @@ namespace {
 constexpr std::size_t PREAMBLE_BYTES = MAGIC.size() + 2;
 constexpr std::size_t BLOCK_HEAD_BYTES = 8;
 
-constexpr char KIND_HEADER = 'H';
-constexpr char KIND_KEY = 'K';
-constexpr char KIND_END_OF_INPUT = 'I';
-constexpr char KIND_OBSERVED = 'W';
-constexpr char KIND_CLOCK = 'C';
-constexpr char KIND_CLOCK_STEP = 'D';
-constexpr char KIND_SOUND = 'S';
-constexpr char KIND_FILE = 'F';
-constexpr char KIND_EXISTS = 'X';
-constexpr char KIND_WINDOW = 'G';
-constexpr char KIND_CHARSET = 'U';
-constexpr char KIND_TERMINAL_INPUT = 'T';
-constexpr char KIND_CHECKPOINT = 'P';
-constexpr char KIND_END = 'E';
 // A byte from 0x80 up is an observation step (bits 4 and 5; 0: none) and a clock step in
 // hundredths (bits 0 to 3) at once, the clock's first when bit 6 is set: the pair a polling game
 // writes every frame.
@@ -173,228 +160,240 @@ SysClock::DateTime Stepped(SysClock::DateTime t, std::uint64_t step)
     return t;
 }
 
-void PutDigests(Out& out, const Digests& d)
-{
-    out.Varint(d.pause);
-    out.Varint(d.consoleBytes);
-    out.U64(d.consoleDigest);
-    out.U64(d.pictureDigest);
-}
-
-Digests GetDigests(In& in)
-{
-    Digests d;
-    d.pause = in.Varint();
-    d.consoleBytes = in.Varint();
-    d.consoleDigest = in.U64();
-    d.pictureDigest = in.U64();
-    return d;
-}
-
 bool ClockInRange(const SysClock::DateTime& t)
 {
     return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 && t.minute <= 59 &&
            t.second <= 59 && t.fractions <= 99 && t.zone >= -780 && t.zone <= 720;
 }
 
-// One record's bytes, from the observation and clock reading before it (both updated).
-std::string EncodeRecord(const Record& record, std::uint64_t& observation,
-                         std::optional<SysClock::DateTime>& clock)
+// ---------------------------------------------------------------------------------------------------
+// The codecs: one a record kind, its kind byte, Put and Get side by side, and whether it carries an
+// observation number. Put writes the kind byte and the fields; Get reads the fields after it and
+// gives the record or what is wrong with them. A read past the block is not Get's to report: the
+// caller names that first, whatever else the fields hold. Adding a kind: its codec here, its type
+// in Record, and its changes in fuzz/replay_fuzz.cpp.
+
+// A record read back, or why it cannot be.
+template <typename T> using Got = std::variant<T, const char*>;
+
+constexpr const char* PAST_THE_LARGEST = "its observation number runs past the largest";
+constexpr const char* NO_FLAG = "a flag is neither 0 nor 1";
+
+// Observations are written as the step from the one before, so that they never go back.
+void PutObservation(Out& out, std::uint64_t observation, Context& context)
 {
-    Out out;
-    const auto step = [&](std::uint64_t now) {
-        out.Varint(now - observation);
-        observation = now;
-    };
-    std::visit(
-        [&](const auto& r) {
-            using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, Key>) {
-                out.U8(KIND_KEY);
-                step(r.observation);
-                out.Flag(r.event.keyDown);
-                out.Varint(r.event.repeatCount);
-                out.Varint(static_cast<std::uint16_t>(r.event.virtualKey));
-                out.Varint(r.event.scanCode);
-                out.U8(r.event.character);
-                out.Varint(r.event.controlKeyState);
-            } else if constexpr (std::is_same_v<T, EndOfInput>) {
-                out.U8(KIND_END_OF_INPUT);
-                step(r.observation);
-            } else if constexpr (std::is_same_v<T, Observed>) {
-                out.U8(KIND_OBSERVED);
-                step(r.observation);
-            } else if constexpr (std::is_same_v<T, Clock>) {
-                if (const auto by = ClockStep(clock, r.time); by && *by <= SHORT_CLOCK_STEPS) {
-                    out.U8(static_cast<std::uint8_t>(SHORT_STEP | *by));
-                } else if (by) {
-                    out.U8(KIND_CLOCK_STEP);
-                    out.Varint(*by);
-                } else {
-                    out.U8(KIND_CLOCK);
-                    out.Varint(r.time.year);
-                    for (std::uint32_t v : {r.time.month, r.time.day, r.time.hour, r.time.minute, r.time.second,
-                                            r.time.fractions})
-                        out.U8(static_cast<std::uint8_t>(v));
-                    out.Signed(r.time.zone);
-                    out.Flag(r.time.SummerTimeFlag);
-                }
-                clock = r.time;
-            } else if constexpr (std::is_same_v<T, Sound>) {
-                out.U8(KIND_SOUND);
-                out.Flag(r.played);
-            } else if constexpr (std::is_same_v<T, File>) {
-                out.U8(KIND_FILE);
-                out.Text(r.name);
-                out.Flag(r.opened);
-                out.Varint(r.size);
-                out.U64(r.digest);
-            } else if constexpr (std::is_same_v<T, Exists>) {
-                out.U8(KIND_EXISTS);
-                out.Text(r.name);
-                out.Flag(r.exists);
-            } else if constexpr (std::is_same_v<T, Window>) {
-                out.U8(KIND_WINDOW);
-                step(r.observation);
-                out.U8(static_cast<std::uint8_t>(r.event));
-            } else if constexpr (std::is_same_v<T, Charset>) {
-                out.U8(KIND_CHARSET);
-                out.Flag(r.utf8);
-            } else if constexpr (std::is_same_v<T, TerminalInput>) {
-                out.U8(KIND_TERMINAL_INPUT);
-                out.Flag(r.terminal);
-            } else if constexpr (std::is_same_v<T, Checkpoint>) {
-                out.U8(KIND_CHECKPOINT);
-                PutDigests(out, r.at);
-            } else {
-                out.U8(KIND_END);
-                PutDigests(out, r.at);
-            }
-        },
-        record);
-    return std::move(out.bytes);
+    out.Varint(observation - context.observation);
+    context.observation = observation;
 }
 
-std::string EncodeHeader(const Header& header)
+// Nothing when the step runs past the largest observation number.
+std::optional<std::uint64_t> GetObservation(In& in, Context& context)
 {
-    Out h;
-    h.U8(KIND_HEADER);
-    h.Text(header.kitVersion);
-    h.Text(header.game);
-    h.Varint(header.arguments.size());
-    for (const std::string& word : header.arguments)
-        h.Text(word);
-    return std::move(h.bytes);
+    const std::uint64_t by = in.Varint();
+    if (by > ~context.observation)
+        return std::nullopt;
+    context.observation += by;
+    return context.observation;
 }
 
-// Decodes one record (or the observation and clock pair of a short step) from in; a problem text
-// when a field is out of its range. The observation and clock reading before it are updated.
-struct Decoded {
-    std::optional<Record> first;
-    std::optional<Record> second;
-    std::optional<Header> header;
-    std::string problem;
+template <typename T> struct Codec;
+
+// A codec's kind byte, and whether its kind carries an observation number.
+template <char Byte, bool Observation> struct KindByte {
+    static constexpr char KIND = Byte;
+    static constexpr bool OBSERVATION = Observation;
 };
+constexpr bool WITH_OBSERVATION = true;
+constexpr bool NO_OBSERVATION = false;
 
-Decoded DecodeRecord(In& in, std::uint64_t& observation, std::optional<SysClock::DateTime>& clock)
-{
-    Decoded d;
-    const auto fail = [&](std::string what) {
-        d.first.reset();
-        d.second.reset();
-        d.header.reset();
-        d.problem = std::move(what);
-        return d;
-    };
-    const auto stepped = [&](std::uint64_t by) -> std::optional<std::uint64_t> {
-        if (by > ~observation)
-            return std::nullopt;
-        observation += by;
-        return observation;
-    };
-    const auto unsigned_kind = in.U8();
-    const char kind = static_cast<char>(unsigned_kind);
-    if (unsigned_kind >= SHORT_STEP) {
-        const std::uint64_t observationStep = (unsigned_kind >> 4) & SHORT_OBSERVATION_STEPS;
-        const std::uint64_t clockStep = unsigned_kind & SHORT_CLOCK_STEPS;
-        if (!clock)
-            return fail("a clock step without a clock reading before it");
-        if (TimeOfDay(*clock) + clockStep >= HUNDREDTHS_A_DAY)
-            return fail("a clock step past the day's end");
-        clock = Stepped(*clock, clockStep);
-        d.first = Clock{*clock};
-        if (observationStep != 0) {
-            observation += observationStep; // At most 3: a wrap shows as a step back to the scan.
-            if ((unsigned_kind & SHORT_CLOCK_FIRST) != 0)
-                d.second = Observed{observation};
-            else
-                d.second = std::exchange(d.first, Observed{observation});
-        }
-        return d;
+// A kind that is an observation and nothing else.
+template <typename T, char Kind> struct ObservationCodec : KindByte<Kind, WITH_OBSERVATION> {
+    static void Put(Out& out, const T& r, Context& context)
+    {
+        out.U8(Kind);
+        PutObservation(out, r.observation, context);
     }
-    const auto finish = [&]() -> Decoded& {
-        if (!in.ok)
-            fail("its fields run past its block");
-        return d;
-    };
-    switch (kind) {
-    case KIND_HEADER: {
-        Header h;
-        std::optional<std::string> kit = in.Text();
-        std::optional<std::string> game = in.Text();
-        const std::uint64_t count = in.Varint();
-        if (!kit || !game || !in.ok || count > MAX_ARGUMENTS)
-            return fail("the header's fields do not fit");
-        for (std::uint64_t i = 0; i < count; ++i) {
-            std::optional<std::string> word = in.Text();
-            if (!word)
-                return fail("the header's fields do not fit");
-            h.arguments.push_back(std::move(*word));
-        }
-        h.kitVersion = std::move(*kit);
-        h.game = std::move(*game);
-        d.header = std::move(h);
-        return finish();
+    static Got<T> Get(In& in, Context& context)
+    {
+        const std::optional<std::uint64_t> at = GetObservation(in, context);
+        if (!at)
+            return PAST_THE_LARGEST;
+        return T{*at};
     }
-    case KIND_KEY: {
+};
+template <> struct Codec<EndOfInput> : ObservationCodec<EndOfInput, 'I'> {};
+template <> struct Codec<Observed> : ObservationCodec<Observed, 'W'> {};
+
+// A kind that is one flag.
+template <typename T, char Kind, bool T::*Flag> struct FlagCodec : KindByte<Kind, NO_OBSERVATION> {
+    static void Put(Out& out, const T& r, Context&)
+    {
+        out.U8(Kind);
+        out.Flag(r.*Flag);
+    }
+    static Got<T> Get(In& in, Context&)
+    {
+        const std::optional<bool> flag = in.Flag();
+        if (!flag)
+            return NO_FLAG;
+        T r;
+        r.*Flag = *flag;
+        return r;
+    }
+};
+template <> struct Codec<Sound> : FlagCodec<Sound, 'S', &Sound::played> {};
+template <> struct Codec<Charset> : FlagCodec<Charset, 'U', &Charset::utf8> {};
+template <> struct Codec<TerminalInput> : FlagCodec<TerminalInput, 'T', &TerminalInput::terminal> {};
+
+// A kind that notes where the program had come.
+template <typename T, char Kind> struct DigestsCodec : KindByte<Kind, NO_OBSERVATION> {
+    static void Put(Out& out, const T& r, Context&)
+    {
+        out.U8(Kind);
+        out.Varint(r.at.pause);
+        out.Varint(r.at.consoleBytes);
+        out.U64(r.at.consoleDigest);
+        out.U64(r.at.pictureDigest);
+    }
+    static Got<T> Get(In& in, Context&)
+    {
+        T r;
+        r.at.pause = in.Varint();
+        r.at.consoleBytes = in.Varint();
+        r.at.consoleDigest = in.U64();
+        r.at.pictureDigest = in.U64();
+        return r;
+    }
+};
+template <> struct Codec<Checkpoint> : DigestsCodec<Checkpoint, 'P'> {};
+template <> struct Codec<End> : DigestsCodec<End, 'E'> {};
+
+template <> struct Codec<Key> : KindByte<'K', WITH_OBSERVATION> {
+    static void Put(Out& out, const Key& k, Context& context)
+    {
+        out.U8(KIND);
+        PutObservation(out, k.observation, context);
+        out.Flag(k.event.keyDown);
+        out.Varint(k.event.repeatCount);
+        out.Varint(static_cast<std::uint16_t>(k.event.virtualKey));
+        out.Varint(k.event.scanCode);
+        out.U8(k.event.character);
+        out.Varint(k.event.controlKeyState);
+    }
+    static Got<Key> Get(In& in, Context& context)
+    {
         Key k;
-        const std::optional<std::uint64_t> at = stepped(in.Varint());
+        const std::optional<std::uint64_t> at = GetObservation(in, context);
         const std::optional<bool> down = in.Flag();
         const std::uint64_t repeat = in.Varint();
         const std::uint64_t virtualKey = in.Varint();
         const std::uint64_t scan = in.Varint();
         k.event.character = in.U8();
         const std::uint64_t state = in.Varint();
-        if (!in.ok)
-            return finish();
         if (!at)
-            return fail("its observation number runs past the largest");
+            return PAST_THE_LARGEST;
         if (!down || repeat > 0xFFFF || virtualKey > LAST_VIRTUAL_KEY || scan > 0xFFFF ||
             (state & ~std::uint64_t{KNOWN_KEY_STATES}) != 0)
-            return fail("a key field is out of range");
+            return "a key field is out of range";
         k.observation = *at;
         k.event.keyDown = *down;
         k.event.repeatCount = static_cast<std::uint16_t>(repeat);
         k.event.virtualKey = static_cast<Kit::VirtualKey>(virtualKey);
         k.event.scanCode = static_cast<std::uint16_t>(scan);
         k.event.controlKeyState = static_cast<std::uint32_t>(state);
-        d.first = k;
-        return finish();
+        return k;
     }
-    case KIND_END_OF_INPUT:
-    case KIND_OBSERVED: {
-        const std::optional<std::uint64_t> at = stepped(in.Varint());
-        if (!in.ok)
-            return finish();
+};
+
+template <> struct Codec<Window> : KindByte<'G', WITH_OBSERVATION> {
+    static void Put(Out& out, const Window& w, Context& context)
+    {
+        out.U8(KIND);
+        PutObservation(out, w.observation, context);
+        out.U8(static_cast<std::uint8_t>(w.event));
+    }
+    static Got<Window> Get(In& in, Context& context)
+    {
+        const std::optional<std::uint64_t> at = GetObservation(in, context);
+        const std::uint8_t event = in.U8();
         if (!at)
-            return fail("its observation number runs past the largest");
-        if (kind == KIND_OBSERVED)
-            d.first = Observed{*at};
-        else
-            d.first = EndOfInput{*at};
-        return finish();
+            return PAST_THE_LARGEST;
+        if (event > LAST_WINDOW_EVENT)
+            return "a window event is out of range";
+        return Window{*at, static_cast<WindowEvent>(event)};
     }
-    case KIND_CLOCK: {
+};
+
+template <> struct Codec<File> : KindByte<'F', NO_OBSERVATION> {
+    static void Put(Out& out, const File& f, Context&)
+    {
+        out.U8(KIND);
+        out.Text(f.name);
+        out.Flag(f.opened);
+        out.Varint(f.size);
+        out.U64(f.digest);
+    }
+    static Got<File> Get(In& in, Context&)
+    {
+        File f;
+        std::optional<std::string> name = in.Text();
+        const std::optional<bool> opened = in.Flag();
+        f.size = in.Varint();
+        f.digest = in.U64();
+        if (!name)
+            return "a file name holds a zero";
+        if (!opened || (!*opened && (f.size != 0 || f.digest != 0)))
+            return "a file field is out of range";
+        f.name = std::move(*name);
+        f.opened = *opened;
+        return f;
+    }
+};
+
+template <> struct Codec<Exists> : KindByte<'X', NO_OBSERVATION> {
+    static void Put(Out& out, const Exists& e, Context&)
+    {
+        out.U8(KIND);
+        out.Text(e.name);
+        out.Flag(e.exists);
+    }
+    static Got<Exists> Get(In& in, Context&)
+    {
+        std::optional<std::string> name = in.Text();
+        const std::optional<bool> exists = in.Flag();
+        if (!name)
+            return "a file name holds a zero";
+        if (!exists)
+            return NO_FLAG;
+        return Exists{std::move(*name), *exists};
+    }
+};
+
+// A clock reading has three forms: whole, as a step from the reading before on the same day (kind
+// STEP_KIND), or, for a step of at most SHORT_CLOCK_STEPS, a short step byte, which may carry an
+// observation step too (ShortStep below).
+template <> struct Codec<Clock> : KindByte<'C', NO_OBSERVATION> {
+    static constexpr char STEP_KIND = 'D';
+    static void Put(Out& out, const Clock& c, Context& context)
+    {
+        if (const auto by = ClockStep(context.clock, c.time); by && *by <= SHORT_CLOCK_STEPS) {
+            out.U8(static_cast<std::uint8_t>(SHORT_STEP | *by));
+        } else if (by) {
+            out.U8(STEP_KIND);
+            out.Varint(*by);
+        } else {
+            out.U8(KIND);
+            out.Varint(c.time.year);
+            for (std::uint32_t v : {c.time.month, c.time.day, c.time.hour, c.time.minute, c.time.second,
+                                    c.time.fractions})
+                out.U8(static_cast<std::uint8_t>(v));
+            out.Signed(c.time.zone);
+            out.Flag(c.time.SummerTimeFlag);
+        }
+        context.clock = c.time;
+    }
+    static Got<Clock> Get(In& in, Context& context)
+    {
         SysClock::DateTime t{};
         const std::uint64_t year = in.Varint();
         t.month = in.U8();
@@ -405,100 +404,169 @@ Decoded DecodeRecord(In& in, std::uint64_t& observation, std::optional<SysClock:
         t.fractions = in.U8();
         const std::int64_t zone = in.Signed();
         const std::optional<bool> summer = in.Flag();
-        if (!in.ok)
-            return finish();
         t.year = static_cast<std::uint32_t>(year);
         t.zone = static_cast<std::int32_t>(zone);
         if (!summer || year > 0xFFFFFFFFu || zone < -780 || zone > 720 || !ClockInRange(t))
-            return fail("a clock field is out of range");
+            return "a clock field is out of range";
         t.SummerTimeFlag = *summer;
-        clock = t;
-        d.first = Clock{t};
-        return finish();
+        context.clock = t;
+        return Clock{t};
     }
-    case KIND_CLOCK_STEP: {
-        const std::uint64_t by = in.Varint();
-        if (!in.ok)
-            return finish();
-        if (!clock)
-            return fail("a clock step without a clock reading before it");
-        if (by >= HUNDREDTHS_A_DAY - TimeOfDay(*clock))
-            return fail("a clock step past the day's end");
-        clock = Stepped(*clock, by);
-        d.first = Clock{*clock};
-        return finish();
+    static Got<Clock> GetStep(In& in, Context& context) { return StepBy(in.Varint(), context); }
+    // The reading by hundredths after the one before.
+    static Got<Clock> StepBy(std::uint64_t by, Context& context)
+    {
+        if (!context.clock)
+            return "a clock step without a clock reading before it";
+        if (by >= HUNDREDTHS_A_DAY - TimeOfDay(*context.clock))
+            return "a clock step past the day's end";
+        context.clock = Stepped(*context.clock, by);
+        return Clock{*context.clock};
     }
-    case KIND_SOUND:
-    case KIND_CHARSET:
-    case KIND_TERMINAL_INPUT: {
-        const std::optional<bool> flag = in.Flag();
-        if (!in.ok)
-            return finish();
-        if (!flag)
-            return fail("a flag is neither 0 nor 1");
-        if (kind == KIND_SOUND)
-            d.first = Sound{*flag};
-        else if (kind == KIND_TERMINAL_INPUT)
-            d.first = TerminalInput{*flag};
+};
+
+// The header is no Record: it comes once, first, and a field that does not fit is its own problem.
+template <> struct Codec<Header> {
+    static constexpr char KIND = 'H';
+    static void Put(Out& out, const Header& h)
+    {
+        out.U8(KIND);
+        out.Text(h.kitVersion);
+        out.Text(h.game);
+        out.Varint(h.arguments.size());
+        for (const std::string& word : h.arguments)
+            out.Text(word);
+    }
+    static Got<Header> Get(In& in)
+    {
+        constexpr const char* NO_FIT = "the header's fields do not fit";
+        Header h;
+        std::optional<std::string> kit = in.Text();
+        std::optional<std::string> game = in.Text();
+        const std::uint64_t count = in.Varint();
+        if (!kit || !game || !in.ok || count > MAX_ARGUMENTS)
+            return NO_FIT;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::optional<std::string> word = in.Text();
+            if (!word)
+                return NO_FIT;
+            h.arguments.push_back(std::move(*word));
+        }
+        h.kitVersion = std::move(*kit);
+        h.game = std::move(*game);
+        return h;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The dispatchers over the codecs.
+
+// One record's bytes, from the observation and clock reading before it (both updated).
+std::string EncodeRecord(const Record& record, Context& context)
+{
+    Out out;
+    std::visit([&](const auto& r) { Codec<std::decay_t<decltype(r)>>::Put(out, r, context); }, record);
+    return std::move(out.bytes);
+}
+
+std::string EncodeHeader(const Header& header)
+{
+    Out out;
+    Codec<Header>::Put(out, header);
+    return std::move(out.bytes);
+}
+
+// One record decoded (or the observation and clock pair of a short step), or the problem with it.
+struct Decoded {
+    std::optional<Record> first;
+    std::optional<Record> second;
+    std::optional<Header> header;
+    std::string problem;
+};
+
+Decoded Problem(std::string what)
+{
+    Decoded d;
+    d.problem = std::move(what);
+    return d;
+}
+
+// A codec's answer as Decoded.
+template <typename T> Decoded Made(Got<T> got)
+{
+    Decoded d; // The one object returned, so that it is built in place.
+    if (const char* const* problem = std::get_if<const char*>(&got))
+        d.problem = *problem;
+    else if constexpr (std::is_same_v<T, Header>)
+        d.header = std::move(std::get<T>(got));
+    else
+        d.first = std::move(std::get<T>(got));
+    return d;
+}
+
+// A record kind's fields that run past the block are named so before anything they hold.
+template <typename T> Decoded Checked(In& in, Got<T> got)
+{
+    if (!in.ok)
+        return Problem("its fields run past its block");
+    return Made<T>(std::move(got));
+}
+
+template <typename T> Decoded DecodeAs(In& in, Context& context)
+{
+    return Checked<T>(in, Codec<T>::Get(in, context));
+}
+
+using Decoder = Decoded (*)(In&, Context&);
+
+// Which codec reads a kind byte below SHORT_STEP: every Record kind's, the clock's step and the
+// header's.
+constexpr std::array<Decoder, SHORT_STEP> DECODERS = [] {
+    std::array<Decoder, SHORT_STEP> table{};
+    // A kind byte taken twice, or one of the short step's, stops the build here.
+    const auto add = [&](char kind, Decoder decoder) {
+        const auto at = static_cast<unsigned char>(kind);
+        if (at >= SHORT_STEP || table[at] != nullptr)
+            throw "a kind byte that is taken already or a short step's";
+        table[at] = decoder;
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (add(Codec<std::variant_alternative_t<I, Record>>::KIND,
+             &DecodeAs<std::variant_alternative_t<I, Record>>),
+         ...);
+    }(std::make_index_sequence<std::variant_size_v<Record>>{});
+    add(Codec<Clock>::STEP_KIND,
+        [](In& in, Context& context) { return Checked<Clock>(in, Codec<Clock>::GetStep(in, context)); });
+    add(Codec<Header>::KIND, [](In& in, Context&) { return Made<Header>(Codec<Header>::Get(in)); });
+    return table;
+}();
+
+// A short step byte: an observation step of up to SHORT_OBSERVATION_STEPS and a clock step, in the
+// order bit 6 tells.
+Decoded ShortStep(unsigned byte, Context& context)
+{
+    Decoded d = Made<Clock>(Codec<Clock>::StepBy(byte & SHORT_CLOCK_STEPS, context));
+    if (!d.first)
+        return d;
+    if (const std::uint64_t observationStep = (byte >> 4) & SHORT_OBSERVATION_STEPS; observationStep != 0) {
+        context.observation += observationStep; // At most 3: a wrap shows as a step back to the scan.
+        if ((byte & SHORT_CLOCK_FIRST) != 0)
+            d.second = Observed{context.observation};
         else
-            d.first = Charset{*flag};
-        return finish();
+            d.second = std::exchange(d.first, Observed{context.observation});
     }
-    case KIND_FILE: {
-        File f;
-        std::optional<std::string> name = in.Text();
-        const std::optional<bool> opened = in.Flag();
-        f.size = in.Varint();
-        f.digest = in.U64();
-        if (!in.ok)
-            return finish();
-        if (!name)
-            return fail("a file name holds a zero");
-        if (!opened || (!*opened && (f.size != 0 || f.digest != 0)))
-            return fail("a file field is out of range");
-        f.name = std::move(*name);
-        f.opened = *opened;
-        d.first = std::move(f);
-        return finish();
-    }
-    case KIND_EXISTS: {
-        std::optional<std::string> name = in.Text();
-        const std::optional<bool> exists = in.Flag();
-        if (!in.ok)
-            return finish();
-        if (!name)
-            return fail("a file name holds a zero");
-        if (!exists)
-            return fail("a flag is neither 0 nor 1");
-        d.first = Exists{std::move(*name), *exists};
-        return finish();
-    }
-    case KIND_WINDOW: {
-        const std::optional<std::uint64_t> at = stepped(in.Varint());
-        const std::uint8_t event = in.U8();
-        if (!in.ok)
-            return finish();
-        if (!at)
-            return fail("its observation number runs past the largest");
-        if (event > LAST_WINDOW_EVENT)
-            return fail("a window event is out of range");
-        d.first = Window{*at, static_cast<WindowEvent>(event)};
-        return finish();
-    }
-    case KIND_CHECKPOINT:
-    case KIND_END: {
-        const Digests at = GetDigests(in);
-        if (kind == KIND_END)
-            d.first = End{at};
-        else
-            d.first = Checkpoint{at};
-        return finish();
-    }
-    default:
-        if (!in.ok)
-            return finish();
-        return fail("unknown record kind " + std::to_string(unsigned_kind));
-    }
+    return d;
+}
+
+// Decodes one record from in; the observation and clock reading before it are updated.
+Decoded DecodeRecord(In& in, Context& context)
+{
+    const unsigned kind = in.U8();
+    if (kind >= SHORT_STEP)
+        return ShortStep(kind, context);
+    if (const Decoder decode = DECODERS[kind])
+        return decode(in, context);
+    return Problem("unknown record kind " + std::to_string(kind));
 }
 
 std::string Where(std::uint64_t record, std::uint64_t offset)
@@ -512,20 +580,20 @@ std::string BlockWhere(std::uint64_t offset, std::uint64_t firstRecord)
            "): ";
 }
 
-std::optional<std::uint64_t> ObservationOf(const Record& r)
-{
-    if (const auto* k = std::get_if<Key>(&r))
-        return k->observation;
-    if (const auto* o = std::get_if<Observed>(&r))
-        return o->observation;
-    if (const auto* w = std::get_if<Window>(&r))
-        return w->observation;
-    if (const auto* e = std::get_if<EndOfInput>(&r))
-        return e->observation;
-    return std::nullopt;
-}
-
 } // namespace
+
+// For the kinds whose codec says they carry one.
+std::uint64_t* ObservationIn(Record& record)
+{
+    return std::visit(
+        [](auto& r) -> std::uint64_t* {
+            if constexpr (Codec<std::decay_t<decltype(r)>>::OBSERVATION)
+                return &r.observation;
+            else
+                return nullptr;
+        },
+        record);
+}
 
 std::uint64_t FileDigest(std::string_view bytes, std::uint64_t digest)
 {
@@ -596,11 +664,11 @@ void Writer::Add(const Record& record)
         return std::string(1, static_cast<char>(SHORT_STEP | order | observationStep << 4 | clockStep));
     };
     if (const auto* o = std::get_if<Observed>(&record)) {
-        if (heldClock_ && o->observation - observation_ <= SHORT_OBSERVATION_STEPS) {
-            const std::uint64_t clockStep = *ClockStep(clock_, *heldClock_);
-            Put(shortStep(o->observation - observation_, clockStep, SHORT_CLOCK_FIRST));
-            observation_ = o->observation;
-            clock_ = std::exchange(heldClock_, std::nullopt);
+        if (heldClock_ && o->observation - context_.observation <= SHORT_OBSERVATION_STEPS) {
+            const std::uint64_t clockStep = *ClockStep(context_.clock, *heldClock_);
+            Put(shortStep(o->observation - context_.observation, clockStep, SHORT_CLOCK_FIRST));
+            context_.observation = o->observation;
+            context_.clock = std::exchange(heldClock_, std::nullopt);
             return;
         }
         PutHeld();
@@ -609,12 +677,13 @@ void Writer::Add(const Record& record)
         return;
     }
     if (const auto* c = std::get_if<Clock>(&record)) {
-        const std::optional<std::uint64_t> clockStep = ClockStep(heldClock_ ? heldClock_ : clock_, c->time);
+        const std::optional<std::uint64_t> clockStep =
+            ClockStep(heldClock_ ? heldClock_ : context_.clock, c->time);
         const bool small = clockStep && *clockStep <= SHORT_CLOCK_STEPS;
-        if (heldObserved_ && *heldObserved_ - observation_ <= SHORT_OBSERVATION_STEPS && small) {
-            Put(shortStep(*heldObserved_ - observation_, *clockStep, 0));
-            observation_ = *std::exchange(heldObserved_, std::nullopt);
-            clock_ = c->time;
+        if (heldObserved_ && *heldObserved_ - context_.observation <= SHORT_OBSERVATION_STEPS && small) {
+            Put(shortStep(*heldObserved_ - context_.observation, *clockStep, 0));
+            context_.observation = *std::exchange(heldObserved_, std::nullopt);
+            context_.clock = c->time;
             return;
         }
         PutHeld();
@@ -625,7 +694,7 @@ void Writer::Add(const Record& record)
         }
     }
     PutHeld();
-    Put(EncodeRecord(record, observation_, clock_));
+    Put(EncodeRecord(record, context_));
 }
 
 void Writer::PutHeld()
@@ -633,12 +702,12 @@ void Writer::PutHeld()
     if (heldObserved_) {
         const Observed held{*heldObserved_};
         heldObserved_.reset();
-        Put(EncodeRecord(held, observation_, clock_));
+        Put(EncodeRecord(held, context_));
     }
     if (heldClock_) {
         const Clock held{*heldClock_};
         heldClock_.reset();
-        Put(EncodeRecord(held, observation_, clock_));
+        Put(EncodeRecord(held, context_));
     }
 }
 
@@ -713,7 +782,7 @@ std::optional<Record> Cursor::Next()
         }
         In in(bytes_.substr(at_, blockEnd_ - at_));
         offset_ = at_;
-        Decoded d = DecodeRecord(in, observation_, clock_);
+        Decoded d = DecodeRecord(in, context_);
         at_ = blockEnd_ - in.Left();
         ++number_;
         if (d.header)
@@ -746,8 +815,7 @@ Scanned Scan(std::string_view bytes)
 
     std::size_t at = PREAMBLE_BYTES;
     std::uint64_t number = 0; // Records read so far.
-    std::uint64_t observation = 0;
-    std::optional<SysClock::DateTime> clock;
+    Context context;
     const auto damaged = [&](std::string what) {
         s.ending = Ending::Damaged;
         s.problem = std::move(what);
@@ -788,8 +856,8 @@ Scanned Scan(std::string_view bytes)
         In in(records);
         while (in.Left() > 0) {
             const std::uint64_t offset = at - in.Left();
-            const std::uint64_t before = observation;
-            Decoded d = DecodeRecord(in, observation, clock);
+            const std::uint64_t before = context.observation;
+            Decoded d = DecodeRecord(in, context);
             const std::string where = Where(number + 1, offset);
             number += d.second ? 2 : 1;
             if (!d.problem.empty())
@@ -802,8 +870,10 @@ Scanned Scan(std::string_view bytes)
             }
             if (d.header)
                 return damaged(where + "a second header record");
-            if (observation < before)
+            if (context.observation < before)
                 return damaged(where + "its observation number runs past the largest");
+            // Only the records that carry an observation step it.
+            s.lastObservation = context.observation;
             for (std::optional<Record>* r : {&d.first, &d.second}) {
                 if (!*r)
                     continue;
@@ -816,8 +886,6 @@ Scanned Scan(std::string_view bytes)
                     s.wholeBytes = at;
                     return s;
                 }
-                if (const auto o = ObservationOf(**r))
-                    s.lastObservation = *o;
                 if (auto* e = std::get_if<EndOfInput>(&**r)) {
                     if (s.endOfInput)
                         return damaged(where + "a second end of input");

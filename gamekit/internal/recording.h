@@ -18,6 +18,7 @@ namespace Recording {
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;
 
 constexpr std::string_view MAGIC{"GKREC\r\n\x1a", 8};
+// Any change of the bytes is a new version; docs/recording.md names every reader that changes with it.
 constexpr std::uint16_t FORMAT_VERSION = 4;
 // Bounds that no real session comes near; a larger field is damage, not data.
 constexpr std::uint32_t MAX_BLOCK_BYTES = 20u << 20; // A header of MAX_ARGUMENTS whole texts fits.
@@ -122,6 +123,17 @@ struct End {
 using Record = std::variant<Key, EndOfInput, Observed, Clock, Sound, File, Exists, Window, Charset,
                             TerminalInput, Checkpoint, End>;
 
+// The observation number a record carries (a key, the end of input, an observed record, a window
+// event), for tools that change records; null for the other kinds.
+std::uint64_t* ObservationIn(Record& record);
+
+// The observation and clock reading of the records before, from which the next one's steps are
+// taken; a writer and a reader each keep one as they go.
+struct Context {
+    std::uint64_t observation = 0;
+    std::optional<SysClock::DateTime> clock;
+};
+
 // 64-bit FNV-1a, continued from digest.
 std::uint64_t FileDigest(std::string_view bytes, std::uint64_t digest = FILE_DIGEST_START);
 // A digest of a picture's rows (width 32-bit pixels each, rows stride pixels apart), fast enough to
@@ -157,10 +169,9 @@ private:
     std::uint64_t closedAt_ = 0;   // Where closed_ (or else the open block) goes in the file.
     std::string open_;             // The open block's records.
     bool changed_ = false;         // Records came since the last Take.
-    std::uint64_t observation_ = 0;
+    Context context_;
     std::optional<std::uint64_t> heldObserved_; // Waits for a clock reading to share its byte,
     std::optional<SysClock::DateTime> heldClock_; // or one for an observation.
-    std::optional<SysClock::DateTime> clock_;
 };
 
 // The whole recording of an encoded session, for tests and tools.
@@ -204,8 +215,7 @@ private:
     std::size_t blockEnd_ = 0;
     std::uint64_t number_ = 0;
     std::uint64_t offset_ = 0;
-    std::uint64_t observation_ = 0;
-    std::optional<SysClock::DateTime> clock_;
+    Context context_;
     std::optional<Record> queued_; // The clock reading that shared its byte with an observation.
 };
 

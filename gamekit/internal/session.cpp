@@ -73,6 +73,18 @@ public:
         ahead_.reset();
         return taken;
     }
+    // The records up to that observation not given out yet, in their order (valid until the next
+    // call); for the kinds that carry an observation.
+    std::span<const T> UpTo(std::uint64_t observation)
+    {
+        given_.clear();
+        while (const T* next = Peek()) {
+            if (next->observation > observation)
+                break;
+            given_.push_back(Take());
+        }
+        return given_;
+    }
     // Where the record Peek gave lies: "record N at byte B".
     std::string Where() const
     {
@@ -82,6 +94,7 @@ public:
 private:
     std::optional<Recording::Cursor> cursor_;
     std::optional<T> ahead_;
+    std::vector<T> given_;
     std::uint64_t number_ = 0;
     std::uint64_t offset_ = 0;
 };
@@ -110,9 +123,7 @@ struct State {
     std::string bytes; // The recording's whole blocks.
     Recording::Scanned scanned;
     KindCursor<Recording::Key> keys;
-    std::vector<Recording::Key> keysGiven;
     KindCursor<Recording::Window> windowEvents;
-    std::vector<Recording::Window> windowEventsGiven;
     KindCursor<Recording::Clock> clocks;
     KindCursor<Recording::Sound> sounds;
     KindCursor<Recording::File> files;
@@ -192,6 +203,15 @@ std::string CutLine()
     if (g.scanned.ending == Recording::Ending::CutShort)
         CutShort();
     ReplayFails(std::string("the program ") + std::string(what) + " than the recording did");
+}
+
+// The next record of a kind the program asks for; past the recording's last one, the replay ends
+// with a line that says what the program did more of.
+template <typename T> T TakeNext(KindCursor<T>& cursor, std::string_view what)
+{
+    if (cursor.Peek() == nullptr)
+        RunsOut(what);
+    return cursor.Take();
 }
 
 // Bytes of the whole file at fd from its start, or nothing when it cannot be read; digest and size.
@@ -545,13 +565,7 @@ void EndPastTheRecording()
 
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation)
 {
-    g.keysGiven.clear();
-    while (const Recording::Key* next = g.keys.Peek()) {
-        if (next->observation > observation)
-            break;
-        g.keysGiven.push_back(g.keys.Take());
-    }
-    return g.keysGiven;
+    return g.keys.UpTo(observation);
 }
 
 void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
@@ -561,13 +575,7 @@ void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
 
 std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation)
 {
-    g.windowEventsGiven.clear();
-    while (const Recording::Window* next = g.windowEvents.Peek()) {
-        if (next->observation > observation)
-            break;
-        g.windowEventsGiven.push_back(g.windowEvents.Take());
-    }
-    return g.windowEventsGiven;
+    return g.windowEvents.UpTo(observation);
 }
 
 bool EndOfInputBy(std::uint64_t observation)
@@ -588,9 +596,7 @@ bool ReplayClock(SysClock::DateTime& t)
 {
     if (g.mode != Mode::Replay)
         return false;
-    if (g.clocks.Peek() == nullptr)
-        RunsOut("reads the clock more often");
-    t = g.clocks.Take().time;
+    t = TakeNext(g.clocks, "reads the clock more often").time;
     return true;
 }
 
@@ -671,9 +677,7 @@ void FileOpened(std::string_view name, int fd)
         return;
     }
     const std::string shown = Shown(now.name);
-    if (g.files.Peek() == nullptr)
-        RunsOut("opens more files (" + shown + ")");
-    const Recording::File recorded = g.files.Take();
+    const Recording::File recorded = TakeNext(g.files, "opens more files (" + shown + ")");
     if (recorded.name != now.name)
         ReplayFails("the program opens " + shown + " where the recording opened " + Shown(recorded.name));
     const std::string differs = shown + " differs from the recorded file: ";
@@ -697,9 +701,7 @@ void FileExists(std::string_view name, bool exists)
     if (g.mode != Mode::Replay)
         return;
     const std::string shown = Shown(name);
-    if (g.exists.Peek() == nullptr)
-        RunsOut("asks after more files (" + shown + ")");
-    const Recording::Exists recorded = g.exists.Take();
+    const Recording::Exists recorded = TakeNext(g.exists, "asks after more files (" + shown + ")");
     if (recorded.name != name)
         ReplayFails("the program asks after " + shown + " where the recording asked after " +
                     Shown(recorded.name));
@@ -713,9 +715,7 @@ std::optional<bool> ReplayedSound()
 {
     if (g.mode != Mode::Replay)
         return std::nullopt;
-    if (g.sounds.Peek() == nullptr)
-        RunsOut("plays more sounds");
-    return g.sounds.Take().played;
+    return TakeNext(g.sounds, "plays more sounds").played;
 }
 
 void RecordSound(bool played)

@@ -277,6 +277,10 @@ std::string WithHead(std::uint32_t length, std::uint32_t check, const std::strin
     return HeaderOnly() + Little(length, 4) + Little(check, 4) + rest;
 }
 
+// An observed record that steps to the largest observation number.
+const std::string LARGEST_OBSERVED =
+    "W" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+
 const ProblemCase PROBLEMS[] = {
     {"empty", "", Ending::Damaged, "not a session recording"},
     {"another file", "\x89PNG\r\n\x1a\n\0\0\0\0", Ending::Damaged, "not a session recording"},
@@ -291,6 +295,12 @@ const ProblemCase PROBLEMS[] = {
     {"block head cut", HeaderOnly() + "\x05\0", Ending::CutShort, "stops inside this block's head"},
     {"unknown kind", HeaderOnly() + Block("Q") + END, Ending::Damaged, "unknown record kind 81"},
     {"second header", HeaderOnly() + HeaderOnly().substr(10) + END, Ending::Damaged, "a second header"},
+    {"header text with a zero",
+     std::string(MAGIC) + Bytes({4, 0}) + Block("H" + Bytes({1, 0, 1, 'x', 0})) + END, Ending::Damaged,
+     "the header's fields do not fit"},
+    {"header fields past its block",
+     std::string(MAGIC) + Bytes({4, 0}) + Block("H" + Bytes({1, 'x', 5, 'y'})) + END, Ending::Damaged,
+     "the header's fields do not fit"},
     {"key too short", HeaderOnly() + Block("K" + Bytes({1, 1})) + END, Ending::Damaged, "run past its block"},
     {"key flag 2", HeaderOnly() + Block(KeyRecord(2, 1, {0})) + END, Ending::Damaged, "key field"},
     {"key beyond F12", HeaderOnly() + Block(KeyRecord(1, 34, {0})) + END, Ending::Damaged, "key field"},
@@ -302,12 +312,16 @@ const ProblemCase PROBLEMS[] = {
     {"hundredths 100", HeaderOnly() + Block(ClockRecord(1, 100, {0})) + END, Ending::Damaged, "clock field"},
     {"zone -781", HeaderOnly() + Block(ClockRecord(1, 0, {0x99, 0x0C})) + END, Ending::Damaged, "clock field"},
     {"clock step first", HeaderOnly() + Block("D\x01") + END, Ending::Damaged, "without a clock reading"},
+    {"clock step cut", HeaderOnly() + Block("D") + END, Ending::Damaged, "run past its block"},
     {"short step first", HeaderOnly() + Block("\x81") + END, Ending::Damaged, "without a clock reading"},
     {"step past midnight", HeaderOnly() + Block(ClockRecord(1, 99, {0}) + "\x81") + END, Ending::Damaged,
      "past the day's end"},
     {"long step past midnight", HeaderOnly() + Block(ClockRecord(1, 90, {0}) + "D\x0A") + END, Ending::Damaged,
      "past the day's end"},
     {"sound flag 7", HeaderOnly() + Block("S\x07") + END, Ending::Damaged, "neither 0 nor 1"},
+    {"charset flag 2", HeaderOnly() + Block("U\x02") + END, Ending::Damaged, "neither 0 nor 1"},
+    {"terminal input flag 2", HeaderOnly() + Block("T\x02") + END, Ending::Damaged, "neither 0 nor 1"},
+    {"sound cut", HeaderOnly() + Block("S") + END, Ending::Damaged, "run past its block"},
     {"file name longer than its block", HeaderOnly() + Block("F" + Bytes({0xFF, 0xFF, 0x03, 'x'})) + END,
      Ending::Damaged, "run past its block"},
     {"file name with a zero", HeaderOnly() + Block("F" + Bytes({1, 0, 1, 0}) + Little(0, 8)) + END,
@@ -317,17 +331,30 @@ const ProblemCase PROBLEMS[] = {
     {"file opened flag 2", HeaderOnly() + Block("F" + Bytes({1, 'x', 2, 0}) + Little(0, 8)) + END,
      Ending::Damaged, "file field"},
     {"exists flag 3", HeaderOnly() + Block("X" + Bytes({1, 'x', 3})) + END, Ending::Damaged, "neither 0 nor 1"},
+    {"exists name with a zero", HeaderOnly() + Block("X" + Bytes({1, 0, 1})) + END, Ending::Damaged,
+     "holds a zero"},
+    {"exists cut", HeaderOnly() + Block("X" + Bytes({1, 'x'})) + END, Ending::Damaged, "run past its block"},
+    {"file cut", HeaderOnly() + Block("F" + Bytes({1, 'x', 1, 5}) + Little(0, 7)) + END, Ending::Damaged,
+     "run past its block"},
     {"window event 4", HeaderOnly() + Block("G" + Bytes({1, 4})) + END, Ending::Damaged, "window event"},
+    {"window event cut", HeaderOnly() + Block("G" + Bytes({1})) + END, Ending::Damaged, "run past its block"},
+    {"end of input cut", HeaderOnly() + Block("I") + END, Ending::Damaged, "run past its block"},
+    {"checkpoint cut", HeaderOnly() + Block("P" + Bytes({1, 1}) + std::string(12, '\0')) + END,
+     Ending::Damaged, "run past its block"},
+    {"end record cut", HeaderOnly() + Block(END_RECORD.substr(0, END_RECORD.size() - 1)), Ending::Damaged,
+     "run past its block"},
     {"observation past the largest",
-     HeaderOnly() + Block("W" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}) + "K" +
-                          Bytes({1, 1, 1, 1, 30, 'a', 0})) +
-         END,
+     HeaderOnly() + Block(LARGEST_OBSERVED + "K" + Bytes({1, 1, 1, 1, 30, 'a', 0})) + END, Ending::Damaged,
+     "past the largest"},
+    {"end of input past the largest", HeaderOnly() + Block(LARGEST_OBSERVED + "I\x01") + END, Ending::Damaged,
+     "past the largest"},
+    {"window event past the largest", HeaderOnly() + Block(LARGEST_OBSERVED + "G" + Bytes({1, 0})) + END,
      Ending::Damaged, "past the largest"},
+    {"observed past the largest", HeaderOnly() + Block(LARGEST_OBSERVED + "W\x01") + END, Ending::Damaged,
+     "past the largest"},
     {"short step past the largest",
-     HeaderOnly() + Block(ClockRecord(1, 0, {0}) +
-                          "W" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}) + "\xA0") +
-         END,
-     Ending::Damaged, "past the largest"},
+     HeaderOnly() + Block(ClockRecord(1, 0, {0}) + LARGEST_OBSERVED + "\xA0") + END, Ending::Damaged,
+     "past the largest"},
     {"second end of input", HeaderOnly() + Block("I" + Bytes({1}) + "I" + Bytes({0})) + END, Ending::Damaged, "a second end of input"},
     {"bytes after the end", HeaderOnly() + END + "x", Ending::Damaged, "follow the end record"},
     {"records after the end", HeaderOnly() + Block(END_RECORD + "S\x01"), Ending::Damaged,
