@@ -56,7 +56,7 @@ foreach(size IN ITEMS 48 64 128 256)
         list(APPEND icons ${PACKAGE_ICON_DIR}/${size}x${size}/apps/gamekit-games-${game}.png)
     endforeach()
 endforeach()
-add_custom_command(OUTPUT ${icons} COMMAND make_icons ${PACKAGE_ICON_DIR} DEPENDS make_icons VERBATIM)
+add_custom_command(OUTPUT ${icons} COMMAND make_icons ${PACKAGE_ICON_DIR} ${GAMEKIT_GAMES} DEPENDS make_icons VERBATIM)
 add_custom_target(launcher_icons ALL DEPENDS ${icons})
 install(DIRECTORY ${PACKAGE_ICON_DIR}/ DESTINATION share/icons/hicolor)
 

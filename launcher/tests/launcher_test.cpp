@@ -174,16 +174,16 @@ TEST_F(FindLayout, TellsAnInstallFromABuildTree)
     EXPECT_EQ(Launcher::ProgramPath(*install, *FindGame("skyraid")), top / "prefix" / "bin" / "skyraid");
 }
 
-TEST(Games, AllFiveAreListedAndFoundByName)
+// LAUNCHER_MANIFEST_GAMES: games.cmake's names as CMake read them, separated by spaces.
+TEST(Games, AllOfTheManifestAreListedInItsOrderAndFoundByName)
 {
-    std::vector<std::string_view> names;
+    std::string names;
     for (const Launcher::Game& game : Launcher::Games()) {
-        names.push_back(game.name);
+        names += (names.empty() ? "" : " ") + std::string(game.name);
         EXPECT_EQ(FindGame(game.name), &game);
         EXPECT_FALSE(game.description.empty()) << game.name;
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string_view>{"blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"}));
+    EXPECT_EQ(names, LAUNCHER_MANIFEST_GAMES);
     EXPECT_EQ(FindGame("kitdemo"), nullptr);
     EXPECT_EQ(FindGame(""), nullptr);
 }
