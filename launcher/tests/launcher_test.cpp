@@ -124,12 +124,17 @@ TEST_F(PrepareGame, FailuresNameWhatIsWrong)
 TEST_F(PrepareGame, GamesWithoutDataGetAnEmptyWorkingFolder)
 {
     const Layout layout{top / "bin", top / "nothing-here", false};
-    for (const char* name : {"armorclash", "discdrop"}) {
+    int without = 0;
+    for (const Launcher::Game& game : Launcher::Games()) {
+        if (!game.dataFolders.empty())
+            continue;
         std::string error;
-        const auto work = Launcher::PrepareGame(layout, *FindGame(name), top / "player", error);
-        ASSERT_TRUE(work) << name << ": " << error;
-        EXPECT_TRUE(fs::is_directory(*work)) << name;
+        const auto work = Launcher::PrepareGame(layout, game, top / "player", error);
+        ASSERT_TRUE(work) << game.name << ": " << error;
+        EXPECT_TRUE(fs::is_directory(*work)) << game.name;
+        ++without;
     }
+    EXPECT_GT(without, 0) << "games.cmake lists no game without data files";
 }
 
 // ------------------------------------------------------------------------------------------------
