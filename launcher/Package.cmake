@@ -88,11 +88,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "five keyboard games for the terminal, wit
 # The games one a line, indented, so that they show as a list.
 set(games "")
 foreach(game IN LISTS GAMEKIT_GAMES)
-    string(APPEND games "\n - ${game}: ${GAME_${game}_DESCRIPTION}")
+    string(APPEND games " - ${game}: ${GAME_${game}_DESCRIPTION}\n")
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five small games, each its own program started from a terminal, which
-carries the keys and messages, while a window beside it shows the picture.
-The launcher gamekit-games lists them; each game has its own menu entry too.${games}")
+carries the keys and messages, while a window beside it shows the picture:
+${games}The launcher gamekit-games lists them; each game has its own menu entry too.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
