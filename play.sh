@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything, then opens the list of games, or starts the game named.
-# Usage: ./play.sh [game [arguments]]   (game: blokaz3d, hivegrid, armorclash, discdrop, skyraid,
+# Usage: ./play.sh [game [arguments]]   (game: one of games.cmake, as ./play.sh --help lists them,
 #        or kitdemo / kitdemo_direct, the kit's own demonstration)
 #        ./play.sh --web [--port N]   (every game in a web page: builds them for the web into
 #        build/web/ and serves that folder on 127.0.0.1, printing the address to open)

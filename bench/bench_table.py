@@ -6,6 +6,7 @@ Usage: bench_table.py RESULTS_DIR   (the benchmark JSON files and probe.json the
 import json
 import math
 import os
+import re
 import statistics
 import sys
 
@@ -259,7 +260,8 @@ def main():
     # The games as programs.
     probe_path = os.path.join(results, "probe.json")
     probe = json.load(open(probe_path)) if os.path.exists(probe_path) else {}
-    games = ["blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"]
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.cmake")) as manifest:
+        games = re.findall(r"^gamekit_game\(([a-z][a-z0-9_]*)", manifest.read(), re.MULTILINE)
     for g in games:
         v, s = summarise(probe.get(f"idle_{g}", []))
         t.add(f"{g}: CPU waiting at its intro, 10 s", v, s, "%", "< 1 %", v < 1)

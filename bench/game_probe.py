@@ -8,6 +8,7 @@ import ctypes
 import json
 import os
 import pty
+import re
 import select
 import signal
 import statistics
@@ -17,7 +18,9 @@ import threading
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-GAMES = ["blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"]
+# The games, as games.cmake lists them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.cmake")) as manifest:
+    GAMES = re.findall(r"^gamekit_game\(([a-z][a-z0-9_]*)", manifest.read(), re.MULTILINE)
 # Seconds to let each game reach the place where it waits for a key (hivegrid's title runs ~10 s).
 SETTLE = {"blokaz3d": 3, "hivegrid": 14, "armorclash": 4, "discdrop": 3, "skyraid": 4}
 # What two games ask on the terminal before they draw, and the answers a player would type at once.

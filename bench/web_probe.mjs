@@ -11,9 +11,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
+import {GAMES as MANIFEST, openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
 
-const GAMES = ['blokaz3d', 'hivegrid', 'armorclash', 'discdrop', 'skyraid'];
+const GAMES = MANIFEST.map((game) => game.name);
 // The files every game page loads besides its own.
 const SHARED_SCRIPTS = ['game.js', 'watchstore.js', 'xterm/xterm.js'];
 const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];

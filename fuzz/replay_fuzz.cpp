@@ -9,6 +9,7 @@
 // of a failed open ("FIO.<call>: cannot open file ..."), which a whole recording of that ending
 // replays to. Anything else (a signal, a sanitizer's report, another status, more lines, a run past
 // the limit, a change to the folder it ran in) is a fault.
+#include "fuzz_games.h"
 #include "gamekit/internal/recording.h"
 
 #include <fcntl.h>
@@ -46,11 +47,7 @@ struct Game {
     const char* name;
     const char* program;
 };
-constexpr Game GAMES[] = {{"blokaz3d", GAMEKIT_FUZZ_BLOKAZ3D},
-                          {"hivegrid", GAMEKIT_FUZZ_HIVEGRID},
-                          {"armorclash", GAMEKIT_FUZZ_ARMORCLASH},
-                          {"discdrop", GAMEKIT_FUZZ_DISCDROP},
-                          {"skyraid", GAMEKIT_FUZZ_SKYRAID}};
+constexpr Game GAMES[] = {GAMEKIT_FUZZ_GAMES};
 constexpr std::size_t GAME_COUNT = std::size(GAMES);
 
 // A replay takes well under a second here; one that runs this long hangs.

@@ -1,6 +1,8 @@
 // The launcher's parts that need no terminal.
 #include "launcher/Launcher.h"
 
+#include "games/games.h"
+
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/visible.h"
 
@@ -25,17 +27,7 @@ namespace fs = std::filesystem;
 namespace Launcher {
 namespace {
 
-constexpr std::array<std::string_view, 1> BLOKAZ3D_DATA = {"blokaz3d"};
-constexpr std::array<std::string_view, 1> HIVEGRID_DATA = {"project"};
-constexpr std::array<std::string_view, 1> SKYRAID_DATA = {"skyraid"};
-
-constexpr std::array GAMES = {
-    Game{"blokaz3d", "blocks falling into a 3D pit: fill whole planes", BLOKAZ3D_DATA},
-    Game{"hivegrid", "hidden bees on a board of hexagons", HIVEGRID_DATA},
-    Game{"armorclash", "a wire-frame tank battle against five enemies", {}},
-    Game{"discdrop", "four in a row, against a friend or the computer", {}},
-    Game{"skyraid", "a side-view plane raid, then a bunker to bomb", SKYRAID_DATA},
-};
+constexpr auto& GAMES = Manifest::GAMES; // games.cmake's records, in their order.
 
 // After a lone Esc the rest of an arrow's sequence would follow within this time.
 constexpr int ESCAPE_PAUSE_MS = 50;

@@ -28,7 +28,7 @@ struct Game {
     std::span<const std::string_view> dataFolders;
 };
 
-// The five games in the order of the list.
+// The games in the order of the list: games.cmake's.
 std::span<const Game> Games();
 
 // The game called name, or nothing.

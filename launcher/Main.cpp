@@ -35,8 +35,7 @@ constexpr const char* USAGE = "Usage: gamekit-games [GAME [ARGUMENTS...]]\n"
                               "Each game runs in its own folder under $XDG_DATA_HOME/gamekit-games\n"
                               "(default ~/.local/share/gamekit-games), where its high scores stay and\n"
                               "its last 5 sessions are recorded (unless GAMEKIT_RECORD or\n"
-                              "GAMEKIT_REPLAY is set).\n"
-                              "Games: blokaz3d hivegrid armorclash discdrop skyraid\n";
+                              "GAMEKIT_REPLAY is set).\n";
 
 constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
 constexpr const char* REVERSE = "\x1b[7m";
@@ -447,6 +446,11 @@ int main(int argc, char** argv)
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
         std::fputs(USAGE, stdout);
+        // The help's last line comes from the list (launcher/Package.cmake gives the manual page it too).
+        std::string names = "Games:";
+        for (const Game& game : Games())
+            names.append(" ").append(game.name);
+        std::puts(names.c_str());
         return 0;
     }
     g.utf8 = Launcher::TerminalIsUtf8();

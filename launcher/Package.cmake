@@ -16,20 +16,24 @@ find_program(GZIP gzip REQUIRED)
 set(PACKAGE_MAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/man)
 set(PACKAGE_gamekit-games_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp)
 set(PACKAGE_gamekit-games_SUMMARY "a list of five keyboard games that starts the one chosen")
-set(PACKAGE_gamekit-games_SEE_ALSO "${LAUNCHER_GAMES}")
-foreach(game IN LISTS LAUNCHER_GAMES)
+set(PACKAGE_gamekit-games_SEE_ALSO "${GAMEKIT_GAMES}")
+# The launcher prints the names of the games after its USAGE text.
+list(JOIN GAMEKIT_GAMES " " names)
+set(PACKAGE_gamekit-games_HELP_END "-DHELP_END=Games: ${names}")
+foreach(game IN LISTS GAMEKIT_GAMES)
     set(PACKAGE_${game}_SOURCE ${PROJECT_SOURCE_DIR}/${game}/Main.cpp)
-    string(TOLOWER "${LAUNCHER_${game}_COMMENT}" PACKAGE_${game}_SUMMARY)
+    set(PACKAGE_${game}_SUMMARY "${GAME_${game}_DESCRIPTION}")
     set(PACKAGE_${game}_SEE_ALSO gamekit-games)
 endforeach()
 set(manual_pages "")
-foreach(program IN ITEMS gamekit-games ${LAUNCHER_GAMES})
+foreach(program IN ITEMS gamekit-games ${GAMEKIT_GAMES})
     set(page ${PACKAGE_MAN_DIR}/${program}.6.gz)
     string(REPLACE ";" "," see_also "${PACKAGE_${program}_SEE_ALSO}")
     add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGE_MAN_DIR}
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PACKAGE_${program}_SOURCE} -DNAME=${program}
                 "-DSUMMARY=${PACKAGE_${program}_SUMMARY}" -DVERSION=${GAMEKIT_VERSION} -DSEE_ALSO=${see_also}
+                ${PACKAGE_${program}_HELP_END}
                 -DOUTPUT=${page} -DGZIP=${GZIP} -P ${CMAKE_CURRENT_SOURCE_DIR}/make_manpage.cmake
         DEPENDS ${PACKAGE_${program}_SOURCE} ${CMAKE_CURRENT_SOURCE_DIR}/make_manpage.cmake
         VERBATIM)
@@ -48,15 +52,24 @@ target_link_options(make_icons PRIVATE -fno-sanitize=all)
 set(PACKAGE_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)
 set(icons "")
 foreach(size IN ITEMS 48 64 128 256)
-    foreach(game IN LISTS LAUNCHER_GAMES)
+    foreach(game IN LISTS GAMEKIT_GAMES)
         list(APPEND icons ${PACKAGE_ICON_DIR}/${size}x${size}/apps/gamekit-games-${game}.png)
     endforeach()
 endforeach()
-add_custom_command(OUTPUT ${icons} COMMAND make_icons ${PACKAGE_ICON_DIR} DEPENDS make_icons VERBATIM)
+add_custom_command(OUTPUT ${icons} COMMAND make_icons ${PACKAGE_ICON_DIR} ${GAMEKIT_GAMES} DEPENDS make_icons VERBATIM)
 add_custom_target(launcher_icons ALL DEPENDS ${icons})
 install(DIRECTORY ${PACKAGE_ICON_DIR}/ DESTINATION share/icons/hicolor)
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/gamekit-games.metainfo.xml DESTINATION share/metainfo
+set(METAINFO_GAMES "")
+set(METAINFO_LAUNCHABLES "")
+set(METAINFO_BINARIES "")
+foreach(game IN LISTS GAMEKIT_GAMES)
+    string(APPEND METAINFO_GAMES "      <li>${game}: ${GAME_${game}_DESCRIPTION}</li>\n")
+    string(APPEND METAINFO_LAUNCHABLES "  <launchable type=\"desktop-id\">gamekit-games-${game}.desktop</launchable>\n")
+    string(APPEND METAINFO_BINARIES "    <binary>${game}</binary>\n")
+endforeach()
+configure_file(gamekit-games.metainfo.xml.in ${CMAKE_CURRENT_BINARY_DIR}/gamekit-games.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gamekit-games.metainfo.xml DESTINATION share/metainfo
         RENAME example.gamekit_games.collection.metainfo.xml)
 
 set(PACKAGE_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
@@ -72,13 +85,14 @@ set(CPACK_PACKAGE_NAME gamekit-games)
 set(CPACK_PACKAGE_VERSION ${GAMEKIT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Seed 67ad941f maintainers <maintainers@users.noreply.c-seed-67ad941f.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "five keyboard games for the terminal, with graphics windows")
+# The games one a line, indented, so that they show as a list.
+set(games "")
+foreach(game IN LISTS GAMEKIT_GAMES)
+    string(APPEND games " - ${game}: ${GAME_${game}_DESCRIPTION}\n")
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five small games, each its own program started from a terminal, which
 carries the keys and messages, while a window beside it shows the picture:
-a falling-block puzzle in a 3D pit (blokaz3d), a hunt for bees hidden on a
-board of hexagons (hivegrid), a wire-frame tank battle (armorclash), four
-in a row against a friend or the computer (discdrop) and a plane raid with
-sound (skyraid). The launcher gamekit-games lists them; each game has its
-own menu entry too.")
+${games}The launcher gamekit-games lists them; each game has its own menu entry too.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,7 +2,8 @@
 # string of its Main.cpp, so the page and the help never differ. The help's first line is the synopsis;
 # its unindented lines become filled paragraphs, its indented ones (options, keys) stay as they are.
 # Usage: cmake -DSOURCE=Main.cpp -DNAME=prog -DSUMMARY=text -DVERSION=1.0 -DSEE_ALSO=name,...
-#        -DOUTPUT=prog.6.gz -DGZIP=gzip -P make_manpage.cmake
+#        [-DHELP_END=line] -DOUTPUT=prog.6.gz -DGZIP=gzip -P make_manpage.cmake
+# HELP_END is a last line the program prints after its USAGE text (the launcher's list of games).
 
 file(READ "${SOURCE}" source)
 # Semicolons would split CMake's lists: a placeholder stands for them until the page is written.
@@ -28,6 +29,9 @@ if(help MATCHES "\\\\[^n]")
 endif()
 string(REPLACE "\\n" "\n" help "${help}")
 string(REGEX REPLACE "\n$" "" help "${help}")
+if(DEFINED HELP_END)
+    string(APPEND help "\n${HELP_END}")
+endif()
 # A line per list element.
 string(REPLACE "\n" ";" lines "${help}")
 

@@ -38,8 +38,12 @@ run handoff_direct "$build/bench/bench_handoff_direct"
 run handoff_pinned taskset -c 0 "$build/bench/bench_handoff" --benchmark_filter='Plot|Mutex'
 run raster "$build/bench/bench_raster" $reps
 run raster_reference "$build/bench/bench_raster_reference" $reps --benchmark_enable_random_interleaving=true
-run blokaz3d "$build/blokaz3d/bench_blokaz3d" $reps --benchmark_filter=-GameFrame
-# The game's loop step without and with a recording: runs in turn, so that both see the same load.
+# Each game's benchmark (games.cmake lists them); blokaz3d's loop step is timed apart below.
+declare -A filters=([blokaz3d]=--benchmark_filter=-GameFrame [discdrop]=--benchmark_filter=Fall)
+for game in $(tools/game_names.sh); do
+    run "$game" "$build/$game/bench_$game" $reps ${filters[$game]:-}
+done
+# blokaz3d's loop step without and with a recording: runs in turn, so that both see the same load.
 frames=(--benchmark_filter=GameFrame --benchmark_repetitions=3)
 for round in 1 2 3; do
     run "blokaz3d_frames_$round" "$build/blokaz3d/bench_blokaz3d" "${frames[@]}"
@@ -47,10 +51,6 @@ for round in 1 2 3; do
         "${frames[@]}"
 done
 rm -f "$results/frames.rec"
-run hivegrid "$build/hivegrid/bench_hivegrid" $reps
-run armorclash "$build/armorclash/bench_armorclash" $reps
-run skyraid "$build/skyraid/bench_skyraid" $reps
-run discdrop "$build/discdrop/bench_discdrop" $reps --benchmark_filter=Fall
 
 # The window copy and the games as programs need a real X server; the probe starts its own.
 echo "bench: window copy (Xvfb)" >&2

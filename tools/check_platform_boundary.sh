@@ -5,9 +5,9 @@
 # platform). Names every offending include by file and line; exits 1 when there is one.
 # Usage: tools/check_platform_boundary.sh [source root]
 set -euo pipefail
-cd "${1:-$(dirname "$0")/..}"
+tools="$(cd "$(dirname "$0")" && pwd)"
+cd "${1:-$tools/..}"
 
-games=(blokaz3d hivegrid armorclash discdrop skyraid launcher)
 directive='#[[:space:]]*include[[:space:]]*[<"]'
 include="^[[:space:]]*$directive"
 found=0
@@ -21,10 +21,13 @@ report() { # what, then grep's lines on standard input
     done
 }
 
-if [[ ! -d gamekit/platform ]]; then
-    echo "no gamekit/platform/ under $(pwd)" >&2
+if [[ ! -d gamekit/platform || ! -f games.cmake ]]; then
+    echo "no gamekit/platform/ or games.cmake under $(pwd)" >&2
     exit 2
 fi
+# The games' folders, as games.cmake lists them, and the launcher's.
+mapfile -t games < <(bash "$tools/game_names.sh" .)
+games+=(launcher)
 
 # A platform file may name the kit's tree only as gamekit/platform/, and never climb out of it.
 report "the platform includes the kit" < <(

@@ -1,5 +1,5 @@
-// Draws each game's menu icon from its own look and writes it as PNG at 48, 64, 128 and 256 pixels into
-// the folder given as the only argument, laid out as the hicolor theme wants it:
+// Draws the menu icon of each game named (games.cmake's) from its own look, here, and writes it as PNG at
+// 48, 64, 128 and 256 pixels into the folder given first, laid out as the hicolor theme wants it:
 // SIZExSIZE/apps/gamekit-games-NAME.png. A drawing is a list of shapes on a square of side 1; each
 // pixel is the mean of a grid of samples, so edges stay smooth at every size. Lines keep at least 1.4
 // pixels' width, so the small sizes still read.
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -405,19 +406,27 @@ bool WritePng(const std::filesystem::path& path, const std::vector<std::uint8_t>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("Usage: make_icons FOLDER\n", stderr);
+    if (argc < 3) {
+        std::fputs("Usage: make_icons FOLDER GAME... (the games of games.cmake)\n", stderr);
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const Icon& icon : ICONS) {
-        const Drawing drawing = icon.draw();
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        const auto* icon = std::find_if(std::begin(ICONS), std::end(ICONS),
+                                        [&](const Icon& known) { return known.name == name; });
+        if (icon == std::end(ICONS)) {
+            std::fprintf(stderr, "make_icons: no drawing for the game %s: draw its icon here first\n",
+                         argv[i]);
+            return 2;
+        }
+        const Drawing drawing = icon->draw();
         for (const int size : SIZES) {
             const std::string sizeName = std::to_string(size) + "x" + std::to_string(size);
             const std::filesystem::path folder = root / sizeName / "apps";
             std::error_code ec;
             std::filesystem::create_directories(folder, ec);
-            const std::filesystem::path path = folder / ("gamekit-games-" + std::string(icon.name) + ".png");
+            const std::filesystem::path path = folder / ("gamekit-games-" + std::string(name) + ".png");
             if (ec || !WritePng(path, Render(drawing, size), size)) {
                 std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
                 return 1;

@@ -24,5 +24,5 @@ deb=$(echo "$dir"/gamekit-games_*.deb)
 echo "=== lintian $deb"
 lintian --fail-on error "$deb"
 echo "=== appstreamcli validate"
-appstreamcli validate --no-net launcher/gamekit-games.metainfo.xml
+appstreamcli validate --no-net "$dir/launcher/gamekit-games.metainfo.xml" # Made from games.cmake.
 echo "Made $deb: install it with  sudo apt install ./$deb"

@@ -12,7 +12,7 @@ seconds="${1:-30}"
 variant="${2:-address}"
 shift 2 || shift $#
 games=("$@")
-[[ ${#games[@]} -eq 0 ]] && games=(blokaz3d hivegrid armorclash discdrop skyraid)
+[[ ${#games[@]} -eq 0 ]] && mapfile -t games < <(tools/game_names.sh)
 
 dir="${SOAK_BUILD_DIR:-build/test-$variant}" # test.sh has built it already
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEKIT_SANITIZE="$variant" -DGAMEKIT_BENCH=OFF >/dev/null

@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {BLOKAZ3D_EMPTY_TABLE, openHarness, sleep} from '../web/tests/harness.mjs';
+import {BLOKAZ3D_EMPTY_TABLE, GAMES as MANIFEST, openHarness, sleep} from '../web/tests/harness.mjs';
 
 const ANSWER_LIMIT_MS = 2000;
 const WATCH_EVERY_MS = 1000;
@@ -27,7 +27,7 @@ const START_LIMIT_MS = 20000; // From a navigation to the game's running (its st
 const END_LIMIT_MS = 15000;   // From a game's last key to its page saying it ended.
 const KEPT_KEYS = 40;
 const KEPT_CONSOLE = 200;
-const GAMES = ['blokaz3d', 'hivegrid', 'armorclash', 'discdrop', 'skyraid'];
+const GAMES = MANIFEST.map((game) => game.name);
 
 const seconds = Number(process.argv[2]);
 const navigationLimit = process.argv[3] === undefined ? Infinity : Number(process.argv[3]);

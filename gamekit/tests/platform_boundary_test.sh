@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # a game on the kit's modules, a game's test on the headless platform's controls.
 clean_tree() {
     mkdir -p "$1/gamekit/platform" "$1/gamekit/internal" "$1/skyraid/tests" "$1/skyraid/data"
+    printf 'gamekit_game(skyraid\n    KIT gamekit)\n' >"$1/games.cmake"
     printf '#pragma once\n#include "gamekit/platform/keyevent.h"\n#include <SDL.h>\n#include <vector>\n' \
         >"$1/gamekit/platform/platform.h"
     printf '#include "gamekit/platform/platform.h"\n#include "gamekit/platform/web/canvas.h"\n  #  include <cstdint>\n' \

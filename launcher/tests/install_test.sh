@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build tree into a fresh prefix, then, as a player with an empty data folder, asks each
 # installed game for its help and plays blokaz3d headless through the installed launcher.
-# Usage: install_test.sh BUILD_DIR CMAKE
+# Usage: install_test.sh BUILD_DIR CMAKE GAME... (the games of games.cmake)
 set -euo pipefail
 build="$1"
 cmake="$2"
-games=(blokaz3d hivegrid armorclash discdrop skyraid)
+games=("${@:3}")
 
 top=$(mktemp -d)
 trap 'chmod -R u+w "$top"; rm -rf "$top"' EXIT

@@ -124,12 +124,17 @@ TEST_F(PrepareGame, FailuresNameWhatIsWrong)
 TEST_F(PrepareGame, GamesWithoutDataGetAnEmptyWorkingFolder)
 {
     const Layout layout{top / "bin", top / "nothing-here", false};
-    for (const char* name : {"armorclash", "discdrop"}) {
+    int without = 0;
+    for (const Launcher::Game& game : Launcher::Games()) {
+        if (!game.dataFolders.empty())
+            continue;
         std::string error;
-        const auto work = Launcher::PrepareGame(layout, *FindGame(name), top / "player", error);
-        ASSERT_TRUE(work) << name << ": " << error;
-        EXPECT_TRUE(fs::is_directory(*work)) << name;
+        const auto work = Launcher::PrepareGame(layout, game, top / "player", error);
+        ASSERT_TRUE(work) << game.name << ": " << error;
+        EXPECT_TRUE(fs::is_directory(*work)) << game.name;
+        ++without;
     }
+    EXPECT_GT(without, 0) << "games.cmake lists no game without data files";
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -174,16 +179,16 @@ TEST_F(FindLayout, TellsAnInstallFromABuildTree)
     EXPECT_EQ(Launcher::ProgramPath(*install, *FindGame("skyraid")), top / "prefix" / "bin" / "skyraid");
 }
 
-TEST(Games, AllFiveAreListedAndFoundByName)
+// LAUNCHER_MANIFEST_GAMES: games.cmake's names as CMake read them, separated by spaces.
+TEST(Games, AllOfTheManifestAreListedInItsOrderAndFoundByName)
 {
-    std::vector<std::string_view> names;
+    std::string names;
     for (const Launcher::Game& game : Launcher::Games()) {
-        names.push_back(game.name);
+        names += (names.empty() ? "" : " ") + std::string(game.name);
         EXPECT_EQ(FindGame(game.name), &game);
         EXPECT_FALSE(game.description.empty()) << game.name;
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string_view>{"blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"}));
+    EXPECT_EQ(names, LAUNCHER_MANIFEST_GAMES);
     EXPECT_EQ(FindGame("kitdemo"), nullptr);
     EXPECT_EQ(FindGame(""), nullptr);
 }

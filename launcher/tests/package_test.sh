@@ -2,12 +2,12 @@
 # Makes the Debian package from the build tree, unpacks it into a temporary root, checks that every
 # file is where the desktop entries, the icon theme, the manual and the launcher look for it, and plays
 # blokaz3d headless from the unpacked launcher as a player with an empty data folder.
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR CPACK
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR CPACK GAME... (the games of games.cmake)
 set -euo pipefail
 build="$1"
 source="$2"
 cpack="$3"
-games=(blokaz3d hivegrid armorclash discdrop skyraid)
+games=("${@:4}")
 programs=(gamekit-games "${games[@]}")
 
 top=$(mktemp -d)
@@ -90,18 +90,19 @@ for program in "${programs[@]}"; do
     done <<<"$help"
 done
 
-# The launcher's data files, where it copies them from: share/gamekit-games beside its bin/.
+# The launcher's data files, where it copies them from: share/gamekit-games beside its bin/, in the
+# folders games.cmake gives them (build/games.json: the game's data folder, then its files).
 data="$usr/share/gamekit-games"
-for file in "$source"/blokaz3d/data/Blokaz3D.bmp "$source"/hivegrid/data/*.bmp \
-    "$source"/skyraid/data/*.wav; do
-    case "$file" in
-        */blokaz3d/*) folder=blokaz3d ;;
-        */hivegrid/*) folder=project ;;
-        */skyraid/*) folder=skyraid ;;
-    esac
-    cmp -s "$file" "$data/$folder/$(basename "$file")" ||
+data_files=0
+while read -r folder file; do
+    cmp -s "$source/$file" "$data/$folder/$(basename "$file")" ||
         fail "usr/share/gamekit-games/$folder/$(basename "$file") is missing or differs from the source's"
-done
+    data_files=$((data_files + 1))
+done < <(python3 -c 'import json, sys
+for game in json.load(open(sys.argv[1])):
+    for file in game["data"]:
+        print(game["data_folder"], file)' "$build/games.json")
+((data_files > 0)) || fail "$build/games.json names no data files"
 
 # A player with an empty data folder and home starts blokaz3d from the unpacked launcher, starts a
 # game (space), ends it (Q) and leaves the outro (Q); -v has the game say what it did.

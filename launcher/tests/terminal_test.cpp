@@ -1,4 +1,5 @@
 // The launcher in a pseudo-terminal: the list, a game chosen from it and ended, and the list again.
+#include "launcher/Launcher.h"
 #include "launcher/tests/as_player.h"
 
 #include <gtest/gtest.h>
@@ -247,8 +248,8 @@ TEST_F(LauncherTerminal, PicksAGameEndsItAndShowsTheListAgain)
     Session session(top);
     ASSERT_TRUE(session.Started());
     ASSERT_TRUE(session.WaitFor(LIST_END, 0, PATIENCE)) << session.Output();
-    for (std::string_view name : {"blokaz3d", "hivegrid", "armorclash", "discdrop", "skyraid"})
-        EXPECT_NE(session.Output().find(name), std::string::npos) << name;
+    for (const Launcher::Game& game : Launcher::Games())
+        EXPECT_NE(session.Output().find(game.name), std::string::npos) << game.name;
 
     // The arrows move the highlight (reverse video) down and back up.
     std::size_t mark = session.Output().size();

@@ -24,16 +24,14 @@ const PICTURE_TIME_LIMIT_MS = 60000;
 // blokaz3d's highscore.dat with ten empty entries (and their check sum): any score enters it.
 export const BLOKAZ3D_EMPTY_TABLE = Buffer.concat([Buffer.alloc(240), Buffer.from([0xdc, 0xfe, 0, 0])]);
 
+// The games as games.cmake lists them, from a configured tree's games.json: the native build's, or else
+// the one tools/web.sh builds the pages in.
+export const GAMES = JSON.parse(fs.readFileSync(path.join(NATIVE || path.join(ROOT, 'build/web-cmake'), 'games.json'), 'utf8'));
+
 // Each game's data files, as the launcher lays them out: paths from the repository, and where they go
 // in the folder that holds the games' folders.
-export const DATA = {
-  blokaz3d: {'blokaz3d/data/Blokaz3D.bmp': 'blokaz3d/Blokaz3D.bmp'},
-  hivegrid: Object.fromEntries(['titel', 'bee4', 'bee4bis', 'bee4tris'].map(
-      (name) => [`hivegrid/data/${name}.bmp`, `project/${name}.bmp`])),
-  armorclash: {},
-  discdrop: {},
-  skyraid: Object.fromEntries(['Trompa', 'Thx', 'boom'].map((name) => [`skyraid/data/${name}.wav`, `skyraid/${name}.wav`])),
-};
+export const DATA = Object.fromEntries(GAMES.map((game) => [game.name, Object.fromEntries(
+    game.data.map((file) => [file, `${game.data_folder}/${path.basename(file)}`]))]));
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
