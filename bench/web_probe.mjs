@@ -140,20 +140,32 @@ async function transfers(harness) {
   return result;
 }
 
-// The processor time of the browser's renderer processes, in seconds, as the browser counts it (in
-// hundredths); the page measured is the only one that does anything meanwhile.
-async function rendererSeconds(browserSession) {
+// The renderer processes of the browser: their ids, and the processor time of each, in seconds, as the
+// browser counts it (in hundredths).
+async function renderers(browserSession) {
   const {processInfo} = await browserSession.send('SystemInfo.getProcessInfo');
-  return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
+  return new Map(processInfo.filter((p) => p.type === 'renderer').map((p) => [p.id, p.cpuTime]));
+}
+
+// The processor time of the renderers started since those of before (a page's own), in seconds: the
+// browser's other pages, and the ones still ending from before, are left out.
+async function rendererSeconds(browserSession, before) {
+  let sum = 0;
+  for (const [id, seconds] of await renderers(browserSession)) {
+    if (!before.has(id))
+      sum += seconds;
+  }
+  return sum;
 }
 
 // The processor a page of blokaz3d costs over IDLE_SECONDS, its title shown and the console or the
-// canvas focused: the seconds of its renderer (the page's thread, the game's threads, painting) and of
+// canvas focused: the seconds of its renderers (the page's thread, the game's threads, painting) and of
 // the page's thread alone (its tasks' time), in two windows: right after the focus (the console's
 // cursor blinking), and idle, once the page's blink has stopped (BLINK_FOR_MS in web/game.js).
 // widgetBlink: with the widget's own cursor blink instead, which never stops.
 const BLINK_FOR_SECONDS = 10;
 async function idleCost(harness, browserSession, focus, widgetBlink) {
+  const before = await renderers(browserSession);
   const context = await harness.browser.createBrowserContext();
   try {
     const page = await context.newPage();
@@ -165,7 +177,7 @@ async function idleCost(harness, browserSession, focus, widgetBlink) {
     const session = await page.createCDPSession();
     await session.send('Performance.enable');
     const now = async () => ({
-      renderer: await rendererSeconds(browserSession),
+      renderer: await rendererSeconds(browserSession, before),
       tasks: (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
     });
     const window = async () => {
