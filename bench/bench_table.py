@@ -339,6 +339,33 @@ def main():
         code, total = sizes.get("code", nan) / 1e6, sizes.get("total", nan) / 1e6
         t.add(f"{g} in a page: download, wasm and scripts", code, None, "MB",
               f"< 2 MB (with data, page and style {format_value(total)} MB)", code < 2)
+    # What a cold load of each page transfers, as the browser counts it (headers included), beside the
+    # same load asking for no compression; skyraid's sound files apart.
+    for g in games:
+        sizes = web.get("transferred", {}).get(g, {})
+        v, plain = sizes.get("page", nan) / 1e3, sizes.get("plain_page", nan) / 1e3
+        sound, plain_sound = sizes.get("sound", 0) / 1e3, sizes.get("plain_sound", 0) / 1e3
+        ratio = v / plain if plain > 0 else nan
+        reference = f"uncompressed {format_value(plain)} KB, ratio {format_value(ratio)}"
+        if plain_sound:
+            reference += f"; sound apart {format_value(sound)} KB, uncompressed {format_value(plain_sound)} KB"
+        if g == "blokaz3d":
+            t.add(f"{g} in a page: transferred on a cold load", v, None, "KB", f"<= 400 KB ({reference})", v <= 400)
+        else:
+            t.add(f"{g} in a page: transferred on a cold load", v, None, "KB", f"(figure; {reference})", None)
+    # blokaz3d's page at its title, idle, beside the same page with the terminal widget's own cursor blink.
+    idle = web.get("idle", {})
+    widget, _ = summarise(idle.get("console_widget_blink_idle", {}).get("renderer", []))
+    v, s = summarise(idle.get("console_idle", {}).get("renderer", []))
+    t.add("blokaz3d in a page, idle, console focused: processor per 10 s", v, s, "s",
+          f"<= 0.1 s (widget's own cursor blink {format_value(widget)} s, ratio "
+          f"{format_value(v / widget if widget > 0 else nan)})", v <= 0.1)
+    v, s = summarise(idle.get("canvas_idle", {}).get("renderer", []))
+    t.add("blokaz3d in a page, idle, canvas focused: processor per 10 s", v, s, "s", "<= 0.1 s", v <= 0.1)
+    v, s = summarise(idle.get("console_blinking", {}).get("renderer", []))
+    w, _ = summarise(idle.get("console_widget_blink_blinking", {}).get("renderer", []))
+    t.add("blokaz3d in a page, console just focused, its cursor blinking: processor per 10 s", v, s, "s",
+          f"(figure; widget's own blink {format_value(w)} s)", None)
     for g in ["blokaz3d", "hivegrid", "skyraid", "armorclash"]:
         v, s = summarise(web.get("first_picture", {}).get(g, []))
         asked = ", its name typed when asked" if g == "armorclash" else ""

@@ -1,9 +1,10 @@
 // The games in their web pages, in headless Chromium, served by web/serve.py with the isolation
-// headers: each game's download as served, the time from the start of a page's load to its first
-// picture, the heaviest frames and the drawing call timed in pages (bench/web_frames.cpp), which
-// bench/bench_table.py compares with the native figures of the same run, and a whole picture's present
-// in a game's page beside the page's earlier way (bench/web_present.cpp). Writes one JSON object to
-// standard output.
+// headers: each game's download as served, the bytes a cold load of its page transfers (compressed,
+// and without compression for reference), the processor an idle page costs, the time from the start
+// of a page's load to its first picture, the heaviest frames and the drawing call timed in pages
+// (bench/web_frames.cpp), which bench/bench_table.py compares with the native figures of the same
+// run, and a whole picture's present in a game's page beside the page's earlier way
+// (bench/web_present.cpp). Writes one JSON object to standard output.
 //
 // Usage: node bench/web_probe.mjs FRAMES_FOLDER [LOADS]   (tools/bench.sh; the environment names the
 //        site as for web/tests/harness.mjs)
@@ -20,6 +21,10 @@ const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];
 const PICTURE_TIME_LIMIT_MS = 30000;
 const FRAMES_TIME_LIMIT_MS = 600000;
 const FRAME_LOADS = 3;
+const IDLE_SECONDS = 10;
+const IDLE_ROUNDS = 3;
+// Files counted apart from a page's transfer: skyraid's sound (its data file holds only its wave files).
+const SOUND_FILES = {skyraid: ['skyraid.data']};
 
 function log(text) {
   process.stderr.write(`web_probe: ${text}\n`);
@@ -57,6 +62,162 @@ async function downloads(harness) {
     bytes.total = bytes.code + bytes.data + bytes.page + shared;
     result[game] = bytes;
     log(`${game}: ${bytes.code} bytes of code, ${bytes.total} in all`);
+  }
+  return result;
+}
+
+// Every request of a page and of its workers, as the browser reports it (DevTools protocol): the
+// listener has their names and the bytes that came over the network for each, headers included.
+async function watchNetwork(page, onFinished) {
+  const watch = async (session) => {
+    const names = new Map();
+    session.on('Network.responseReceived', (e) => names.set(e.requestId, new URL(e.response.url).pathname));
+    session.on('Network.loadingFinished', (e) => onFinished(names.get(e.requestId), e.encodedDataLength));
+    // The game's threads are workers, each a target of its own that fetches its scripts; each is held
+    // at its start until it is watched too.
+    session.on('sessionattached', (child) => {
+      watch(child).catch(() => {});
+    });
+    await Promise.all([session.send('Network.enable'),
+                       session.send('Target.setAutoAttach',
+                                    {autoAttach: true, waitForDebuggerOnStart: true, flatten: true})]);
+    await session.send('Runtime.runIfWaitingForDebugger').catch(() => {});
+  };
+  const session = await page.createCDPSession();
+  await watch(session);
+  return session;
+}
+
+// The bytes one cold load of a game's page transfers (a browser context of its own: nothing cached),
+// by file, until its first picture (discdrop: first console text) and a second after. identity: the
+// browser asks for no compression, as the pages were served before the compressed copies.
+async function transferred(harness, game, identity) {
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const files = {};
+    await watchNetwork(page, (name, bytes) => {
+      if (name !== undefined)
+        files[name.slice(1)] = (files[name.slice(1)] || 0) + bytes;
+    });
+    if (identity)
+      await page.setExtraHTTPHeaders({'Accept-Encoding': 'identity'});
+    const answers = {armorclash: 'probe'};
+    await page.goto(harness.url + game + '.html');
+    if (game === 'discdrop' || answers[game])
+      await page.waitForFunction(() => window.gamekitConsole && window.gamekitConsole.length > 0,
+                                 {timeout: PICTURE_TIME_LIMIT_MS, polling: 50});
+    if (answers[game]) {
+      await page.keyboard.type(answers[game]);
+      await page.keyboard.press('Enter');
+    }
+    if (game !== 'discdrop')
+      await page.waitForFunction(() => window.gamekitFirstPictureMs, {timeout: PICTURE_TIME_LIMIT_MS, polling: 50});
+    await sleep(1000);
+    const sound = SOUND_FILES[game] || [];
+    let page_bytes = 0, sound_bytes = 0;
+    for (const [name, bytes] of Object.entries(files)) {
+      if (sound.includes(name))
+        sound_bytes += bytes;
+      else
+        page_bytes += bytes;
+    }
+    return {page: page_bytes, sound: sound_bytes, files};
+  } finally {
+    await context.close();
+  }
+}
+
+async function transfers(harness) {
+  const result = {};
+  for (const game of GAMES) {
+    const compressed = await transferred(harness, game, false);
+    const plain = await transferred(harness, game, true);
+    result[game] = {page: compressed.page, sound: compressed.sound, plain_page: plain.page, plain_sound: plain.sound,
+                    files: compressed.files};
+    log(`${game}: a cold load transfers ${compressed.page} bytes (${compressed.sound} of sound apart); ` +
+        `${plain.page} (${plain.sound}) uncompressed`);
+  }
+  return result;
+}
+
+// The renderer processes of the browser: their ids, and the processor time of each, in seconds, as the
+// browser counts it (in hundredths).
+async function renderers(browserSession) {
+  const {processInfo} = await browserSession.send('SystemInfo.getProcessInfo');
+  return new Map(processInfo.filter((p) => p.type === 'renderer').map((p) => [p.id, p.cpuTime]));
+}
+
+// The processor time of the renderers started since those of before (a page's own), in seconds: the
+// browser's other pages, and the ones still ending from before, are left out.
+async function rendererSeconds(browserSession, before) {
+  let sum = 0;
+  for (const [id, seconds] of await renderers(browserSession)) {
+    if (!before.has(id))
+      sum += seconds;
+  }
+  return sum;
+}
+
+// The processor a page of blokaz3d costs over IDLE_SECONDS, its title shown and the console or the
+// canvas focused: the seconds of its renderers (the page's thread, the game's threads, painting) and of
+// the page's thread alone (its tasks' time), in two windows: right after the focus (the console's
+// cursor blinking), and idle, once the page's blink has stopped (BLINK_FOR_MS in web/game.js).
+// widgetBlink: with the widget's own cursor blink instead, which never stops.
+const BLINK_FOR_SECONDS = 10;
+async function idleCost(harness, browserSession, focus, widgetBlink) {
+  const before = await renderers(browserSession);
+  const context = await harness.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(harness.url + 'blokaz3d.html' + (widgetBlink ? '?widgetblink' : ''));
+    await page.waitForFunction(() => window.gamekitFirstPictureMs, {timeout: PICTURE_TIME_LIMIT_MS, polling: 50});
+    await sleep(2000); // The title's picture and the first save settle.
+    const session = await page.createCDPSession();
+    await session.send('Performance.enable');
+    const now = async () => ({
+      renderer: await rendererSeconds(browserSession, before),
+      tasks: (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value,
+    });
+    const window = async () => {
+      const start = await now();
+      await sleep(IDLE_SECONDS * 1000);
+      const end = await now();
+      return {renderer: end.renderer - start.renderer, tasks: end.tasks - start.tasks};
+    };
+    await page.focus(focus === 'console' ? '#console textarea' : '#picture');
+    const blinking = await window();
+    await sleep(Math.max(0, BLINK_FOR_SECONDS - IDLE_SECONDS + 1) * 1000);
+    const idle = await window();
+    if (problems.length > 0)
+      throw new Error(`blokaz3d: the page reported errors: ${problems.join('; ')}`);
+    const focused = await page.evaluate(() => document.activeElement.id || document.activeElement.className);
+    if (!String(focused).includes(focus === 'console' ? 'xterm-helper-textarea' : 'picture'))
+      throw new Error(`blokaz3d: the ${focus} lost the focus to ${focused}`);
+    return {blinking, idle};
+  } finally {
+    await context.close();
+  }
+}
+
+// The cases in turn, round after round, so that each sees the machine's load as the others do.
+async function idle(harness) {
+  const browserSession = await harness.browser.target().createCDPSession();
+  const cases = {console: ['console', false], console_widget_blink: ['console', true], canvas: ['canvas', false]};
+  const result = {};
+  for (let round = 0; round < IDLE_ROUNDS; ++round) {
+    for (const [name, [focus, widgetBlink]] of Object.entries(cases)) {
+      const cost = await idleCost(harness, browserSession, focus, widgetBlink);
+      for (const [part, figures] of Object.entries(cost)) {
+        const entry = result[`${name}_${part}`] = result[`${name}_${part}`] || {renderer: [], tasks: []};
+        entry.renderer.push(figures.renderer);
+        entry.tasks.push(figures.tasks);
+        log(`blokaz3d's page, ${name} focused, ${part}: ${figures.renderer.toFixed(3)} s of renderer, ` +
+            `${figures.tasks.toFixed(3)} s of page tasks in ${IDLE_SECONDS} s`);
+      }
+    }
   }
   return result;
 }
@@ -154,7 +315,8 @@ async function probe(framesFolder, loads) {
   try {
     const framesServer = await serveFolder(framesFolder);
     harness.servers.push(framesServer);
-    const result = {download: await downloads(harness), first_picture: {}, first_text: {}, frames: {}};
+    const result = {download: await downloads(harness), transferred: await transfers(harness),
+                    idle: await idle(harness), first_picture: {}, first_text: {}, frames: {}};
     const answers = {blokaz3d: null, hivegrid: null, skyraid: null, armorclash: 'probe'};
     for (const [game, answer] of Object.entries(answers)) {
       const times = [];

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (about eleven minutes; installs what it needs, Xvfb, pixman and
+# Usage: tools/bench.sh [build-dir]   (about fourteen minutes; installs what it needs, Xvfb, pixman and
 # the web build's among them; the frame programs for a page go to build-dir-web). Exit status 0 when
 # every goal holds.
 set -euo pipefail
@@ -69,11 +69,12 @@ echo "bench: a replay's peak memory on a whole 100 MiB recording (about a minute
 python3 bench/replay_memory.py "$build" 3 >"$results/replay_memory.json" 2>"$results/replay_memory.log" ||
     echo "bench: replay memory failed, see $results/replay_memory.log" >&2
 
-# The games in their web pages, in headless Chromium: downloads, first pictures, the frames above
-# timed in a page, and a whole picture's present. Builds the pages when they are missing, and the frame programs beside this build.
-echo "bench: the web pages (about three minutes)" >&2
-if tools/web.sh deps --tests >"$results/web.log" 2>&1 &&
-    { [[ -f build/web/index.html ]] || tools/web.sh build >>"$results/web.log" 2>&1; } &&
+# The games in their web pages, in headless Chromium: downloads, what a cold load transfers, an idle
+# page's processor time, first pictures, the frames above timed in a page, and a whole picture's
+# present. Builds the pages as ./play.sh --web does (their compressed copies with them), and the frame
+# programs beside this build.
+echo "bench: the web pages (about six minutes)" >&2
+if tools/web.sh deps --tests >"$results/web.log" 2>&1 && tools/web.sh build >>"$results/web.log" 2>&1 &&
     web_frames_build "$build-web" >>"$results/web.log" 2>&1; then
     GAMEKIT_WEB_SITE="$PWD/build/web" GAMEKIT_WEB_NPM="$PWD/build/web-npm" GAMEKIT_NATIVE_DIR="$(realpath "$build")" \
         node bench/web_probe.mjs "$build-web/web_frames" 5 >"$results/web.json" 2>>"$results/web.log" ||

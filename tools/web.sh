@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The games in a web page. Installs what the web build needs when it is missing (Debian's emscripten,
-# node and npm; the terminal widget from npm, pinned by web/package-lock.json), builds the five games
-# for the web into build/web/, and serves that folder.
+# node and npm, and brotli for the compressed copies; the terminal widget from npm, pinned by
+# web/package-lock.json), builds the five games for the web into build/web/, and serves that folder.
 # Usage: tools/web.sh build                 builds only
 #        tools/web.sh serve [--port N] [--no-isolation]
 #                                           builds, then serves build/web on 127.0.0.1 (a free port unless
@@ -63,7 +63,8 @@ npm_install() {
 deps() {
     local tests=no
     [[ "${1:-}" == --tests ]] && tests=yes
-    local packages=(cmake make python3 emscripten)
+    # gzip is in every Debian system; brotli is not.
+    local packages=(cmake make python3 emscripten brotli)
     # A node of another origin may already be there (and bring its own npm); Debian's is taken otherwise.
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)

@@ -65,6 +65,51 @@
   const term = new Terminal({cols: 80, rows: 25, convertEol: true, cursorBlink: true, scrollback: 1000,
                              fontFamily: 'monospace', fontSize: 15});
   term.open(consoleBox);
+
+  // The widget blinks its cursor by a style animation that the browser restyles at every frame, some
+  // 60 times a second for as long as the console has the focus. Here a timer blinks it at the same
+  // pace, twice a second, and, as a desktop's terminals do, only for a while after the console gets
+  // the focus, a key or output: then it stays on, and an idle page draws nothing. It shows again at
+  // once when it moves. ?widgetblink keeps the widget's own blink: the benchmark's reference
+  // (bench/web_probe.mjs).
+  const BLINK_MS = 500;
+  const BLINK_FOR_MS = 10000;
+  if (!new URLSearchParams(location.search).has('widgetblink')) {
+    let blinking = null;
+    let blinkUntil = 0;
+    let focused = false;
+    const stopBlink = () => {
+      clearInterval(blinking);
+      blinking = null;
+      consoleBox.classList.remove('cursor-off');
+    };
+    const startBlink = () => {
+      stopBlink();
+      blinkUntil = performance.now() + BLINK_FOR_MS;
+      blinking = setInterval(() => {
+        if (performance.now() >= blinkUntil)
+          stopBlink();
+        else
+          consoleBox.classList.toggle('cursor-off');
+      }, BLINK_MS);
+    };
+    const blinkAgain = () => {
+      if (focused)
+        startBlink();
+    };
+    consoleBox.classList.add('own-blink');
+    term.textarea.addEventListener('focus', () => {
+      focused = true;
+      startBlink();
+    });
+    term.textarea.addEventListener('blur', () => {
+      focused = false;
+      stopBlink();
+    });
+    term.onCursorMove(blinkAgain);
+    term.onData(blinkAgain);
+  }
+
   const encoder = new TextEncoder();
   const consoleDecoder = new TextDecoder();
   const CONSOLE_KEPT = 1 << 20;

@@ -21,6 +21,11 @@ What it answers:
 - Every answer carries X-Content-Type-Options: nosniff and Cache-Control: no-cache (a rebuilt game
   must not meet an old copy of its other half; the ETag tells changed files from unchanged ones to
   the nanosecond), and unless --no-isolation the cross-origin isolation headers.
+- A file X is sent compressed when the request's Accept-Encoding takes br or gzip (the one of higher
+  q-value, br on a tie; q=0 refuses one) and X.br or X.gz lies beside it, a regular file inside the
+  folder not older than X (web/precompress.py makes them; a copy older than its file is out of step
+  and never sent): with Content-Encoding, X's Content-Type and an ETag of its own. Every file's answer
+  carries Vary: Accept-Encoding. X.gz asked for by its name is sent as it is, as any file.
 
 One thread serves every connection from one event loop. A request's headers must arrive within
 --timeout seconds (default 20) of the connection's opening or of its previous answer, and an answer
@@ -94,6 +99,12 @@ PORT = re.compile(r"[0-9]{1,5}")
 
 CLOSING = {400, 405, 408, 414, 421, 431, 500, 503, 505}
 
+# The codings of the copies beside a file: name in Content-Encoding, the copy's suffix; the first is
+# taken when a client takes both equally.
+CODINGS = [("br", b".br"), ("gzip", b".gz")]
+CODING_ALIASES = {"x-gzip": "gzip"}  # An old name that HTTP still asks servers to take as gzip's.
+QVALUE = re.compile(r"(?:0(?:\.[0-9]{0,3})?|1(?:\.0{0,3})?)")
+
 
 def content_type(name):
     """The type of a file by the name it was asked for."""
@@ -104,6 +115,34 @@ def content_type(name):
     if name.partition(".")[0] in TEXT_NAMES:
         return "text/plain; charset=utf-8"
     return OTHER_TYPE
+
+
+def accepted_codings(values):
+    """The codings of CODINGS that Accept-Encoding's values take, the preferred first.
+
+    A coding named with q=0 is refused; one not named takes the q-value of "*" when there is one; an
+    item whose q-value is malformed counts as absent. Without the header no coding is taken."""
+    weights = {}
+    for item in b",".join(values).decode("latin-1").split(","):
+        name, *parameters = [part.strip(" \t") for part in item.split(";")]
+        name = name.lower()
+        name = CODING_ALIASES.get(name, name)
+        if not name:
+            continue
+        weight = 1.0
+        for parameter in parameters:
+            key, equals, value = parameter.partition("=")
+            if key.strip(" \t").lower() == "q":
+                value = value.strip(" \t")
+                weight = float(value) if equals and QVALUE.fullmatch(value) else None
+        if weight is not None:
+            weights[name] = weight
+    ranked = []
+    for order, (coding, suffix) in enumerate(CODINGS):
+        weight = weights.get(coding, weights.get("*", 0.0))
+        if weight > 0:
+            ranked.append((-weight, order, coding, suffix))
+    return [(coding, suffix) for _, _, coding, suffix in sorted(ranked)]
 
 
 def unquote_strict(raw):
@@ -547,8 +586,22 @@ class Server:
             status = os.fstat(descriptor)
             if not stat.S_ISREG(status.st_mode):
                 raise Refusal(404)
-            tag = f'"{status.st_ino:x}-{status.st_size:x}-{status.st_mtime_ns:x}"'
-            fields = [("Content-Type", content_type(name)), ("ETag", tag)]
+            fields = [("Content-Type", content_type(name)), ("Vary", "Accept-Encoding")]
+            coding = None
+            if not name.lower().endswith((".br", ".gz")):
+                for coding, suffix in accepted_codings(headers.get(b"accept-encoding", [])):
+                    copy = self.open_copy(real + suffix, status)
+                    if copy is not None:
+                        os.close(descriptor)
+                        descriptor, status = copy
+                        fields.append(("Content-Encoding", coding))
+                        break
+                else:
+                    coding = None
+            # Each coding is a representation of its own, with a tag of its own.
+            tag = f'"{status.st_ino:x}-{status.st_size:x}-{status.st_mtime_ns:x}'
+            tag += f'-{coding}"' if coding else '"'
+            fields.append(("ETag", tag))
             wanted = b",".join(headers.get(b"if-none-match", [])).decode("latin-1").split(",")
             if any(each.strip().removeprefix("W/") in (tag, "*") for each in wanted):
                 self.put(connection, 304, fields, head_only=True)
@@ -568,6 +621,26 @@ class Server:
         finally:
             if descriptor is not None:
                 os.close(descriptor)
+
+    def open_copy(self, path, original):
+        """The descriptor and status of a compressed copy at path, or None when there is none to send:
+        missing, not a regular file inside the folder, or older than the original it was made from."""
+        real = self.resolve(path)
+        if real is None:
+            return None
+        try:
+            descriptor = os.open(real, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
+        except OSError:
+            return None
+        try:
+            status = os.fstat(descriptor)
+        except OSError:
+            status = None
+        # A copy older than its original was made from an earlier build of it.
+        if status is not None and stat.S_ISREG(status.st_mode) and status.st_mtime_ns >= original.st_mtime_ns:
+            return descriptor, status
+        os.close(descriptor)
+        return None
 
 
 def note(text):

@@ -4,8 +4,10 @@ with which headers, and how it holds up against idle, slow and many clients and 
 of descriptors. It serves a small folder of its own here: a page, a .wasm, a LICENSE, links inside and
 out of the folder, folders with and without an index, and a FIFO.
 
-A Host naming another server or port is refused with 421, a missing or repeated one with 400."""
+A Host naming another server or port is refused with 421, a missing or repeated one with 400.
+Compressed copies beside files (X.br, X.gz) are sent as Accept-Encoding asks, when they are fresh."""
 
+import gzip
 import os
 import resource
 import select
@@ -37,6 +39,32 @@ FILES = {
 }
 BIG_SIZE = 64 << 20  # Far more than the sockets' buffers hold.
 
+# Files with compressed copies beside them, in packed/. The brotli copies are marked bytes, not real
+# brotli (the server never reads them); the gzip ones are real. big.wasm's copies are over the size
+# the server reads into its answer, so they leave by sendfile.
+SCRIPT = b"'use strict';\nconst answer = 42;\n" * 64
+BIG_WASM = b"\0asm\1\0\0\0" + b"\0" * (1 << 20)
+PACKED = {
+    "page.js": SCRIPT,
+    "page.js.br": b"brotli copy of page.js",
+    "page.js.gz": gzip.compress(SCRIPT, mtime=0),
+    "index.html": FILES["index.html"],
+    "index.html.br": b"brotli copy of index.html",
+    "only-gzip.css": FILES["style.css"] * 20,
+    "only-gzip.css.gz": gzip.compress(FILES["style.css"] * 20, mtime=0),
+    "plain.json": FILES["data.json"],
+    "stale.js": SCRIPT,
+    "stale.js.br": b"brotli copy of an older stale.js",
+    "stale.js.gz": b"gzip copy of stale.js",
+    "fifo.js": SCRIPT,
+    "folder.js": SCRIPT,
+    "folder.js.br/inside": b"a folder named as a copy",
+    "outside.js": SCRIPT,
+    "big.wasm": BIG_WASM,
+    "big.wasm.br": bytes(range(256)) * 1200,
+    "big.wasm.gz": gzip.compress(BIG_WASM, mtime=0),
+}
+
 folder = None
 outside = None
 
@@ -62,6 +90,23 @@ def setUpModule():
     os.symlink("nowhere", os.path.join(root, "dangling"))
     os.symlink("loop", os.path.join(root, "loop"))
     os.mkfifo(os.path.join(root, "fifo"))
+    packed = os.path.join(root, "packed")
+    for name, content in PACKED.items():
+        os.makedirs(os.path.dirname(os.path.join(packed, name)), exist_ok=True)
+        with open(os.path.join(packed, name), "wb") as file:
+            file.write(content)
+    os.mkfifo(os.path.join(packed, "fifo.js.br"))
+    os.symlink(os.path.join(outside.name, "secret.txt"), os.path.join(packed, "outside.js.br"))
+    # Copies carry their file's time, as web/precompress.py makes them; stale.js's brotli copy is
+    # older than stale.js by a nanosecond, as if stale.js were rebuilt after it.
+    for name in PACKED:
+        if "." in name and not name.endswith((".br", ".gz", "inside")):
+            stamp = os.stat(os.path.join(packed, name)).st_mtime_ns
+            for suffix in (".br", ".gz"):
+                if os.path.lexists(os.path.join(packed, name + suffix)):
+                    os.utime(os.path.join(packed, name + suffix), ns=(stamp, stamp), follow_symlinks=False)
+    stamp = os.stat(os.path.join(packed, "stale.js")).st_mtime_ns
+    os.utime(os.path.join(packed, "stale.js.br"), ns=(stamp - 1, stamp - 1))
 
 
 def tearDownModule():
@@ -514,6 +559,147 @@ class Pages(unittest.TestCase):
         self.assertLess(max(whole), 6.5, "connections waited for the kernel to repeat their first packet, as "
                         "if the listen queue were short")
         self.assertServerWell()
+
+
+# (what, Accept-Encoding lines, the coding packed/page.js comes in: None for none)
+ACCEPT_ENCODING = [
+    ("no Accept-Encoding", [], None),
+    ("a browser's list", ["gzip, deflate, br, zstd"], "br"),
+    ("gzip alone", ["gzip"], "gzip"),
+    ("br alone", ["br"], "br"),
+    ("names in capitals", ["GZIP"], "gzip"),
+    ("x-gzip is gzip", ["x-gzip"], "gzip"),
+    ("br refused", ["br;q=0, gzip"], "gzip"),
+    ("spaces around the parameter", ["br ; q=0 ,\tgzip"], "gzip"),
+    ("Q in capitals", ["br;Q=0, gzip"], "gzip"),
+    ("the higher q-value", ["br;q=0.5, gzip;q=0.8"], "gzip"),
+    ("a tie goes to br", ["gzip;q=0.5, br;q=0.500"], "br"),
+    ("the least q-value above 0", ["br;q=0.000, gzip;q=0.001"], "gzip"),
+    ("both refused", ["gzip;q=0, br;q=0"], None),
+    ("*", ["*"], "br"),
+    ("* refused", ["*;q=0"], None),
+    ("* but br", ["br;q=0, *"], "gzip"),
+    ("a named coding outweighs *", ["*;q=0.1, gzip"], "gzip"),
+    ("identity only", ["identity"], None),
+    ("codings without copies", ["deflate, zstd, compress"], None),
+    ("a q-value that is no number", ["br;q=high, gzip"], "gzip"),
+    ("a q-value above 1", ["br;q=1.5"], None),
+    ("a q-value of four decimals", ["br;q=0.5000"], None),
+    ("two header lines", ["br;q=0", "gzip"], "gzip"),
+    ("an empty header", [""], None),
+    ("empty items", [", ,br,"], "br"),
+    ("a name that only starts as one", ["brotli, gzipped"], None),
+]
+
+
+class Compressed(unittest.TestCase):
+    """The compressed copies in packed/ (see PACKED and setUpModule)."""
+
+    exchange = Pages.exchange
+    fill = Pages.fill
+    assertCommonHeaders = Pages.assertCommonHeaders
+
+    @classmethod
+    def setUpClass(cls):
+        cls.served = Served("--timeout", str(TIMEOUT))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.served.stop()
+
+    def get(self, target, accept, method="GET", headers=()):
+        lines = [f"Accept-Encoding: {value}" for value in accept] + list(headers)
+        return self.exchange(req(target, method=method, headers=lines))
+
+    def assertSent(self, what, answer, name, coding, kind):
+        """The answer is 200 with packed/NAME (its copy of CODING, or itself for None) as a file of KIND."""
+        status, headers, body = answer
+        sent = PACKED[name + {None: "", "br": ".br", "gzip": ".gz"}[coding]]
+        self.assertEqual(status, 200, what)
+        self.assertCommonHeaders(what, headers)
+        self.assertEqual(headers.get("content-type"), [kind], what)
+        self.assertEqual(headers.get("content-encoding"), None if coding is None else [coding], what)
+        self.assertEqual(headers.get("vary"), ["Accept-Encoding"], what)
+        self.assertEqual(headers.get("content-length"), [str(len(sent))], what)
+        self.assertEqual(body, sent, f"{what}: the body is not packed/{name} in {coding or 'no coding'}")
+
+    def test_accept_encoding(self):
+        for what, accept, coding in ACCEPT_ENCODING:
+            with self.subTest(what):
+                self.assertSent(what, self.get("/packed/page.js", accept), "page.js", coding,
+                                "text/javascript; charset=utf-8")
+        self.assertEqual(gzip.decompress(self.get("/packed/page.js", ["gzip"])[2]), SCRIPT)
+
+    def test_which_copy(self):
+        both = ["br, gzip"]
+        script = "text/javascript; charset=utf-8"
+        cases = [
+            ("a folder's page", "/packed/", both, "index.html", "br", HTML),
+            ("gzip's copy alone", "/packed/only-gzip.css", both, "only-gzip.css", "gzip", "text/css; charset=utf-8"),
+            ("no copy", "/packed/plain.json", both, "plain.json", None, "application/json"),
+            ("a stale brotli copy: gzip's", "/packed/stale.js", both, "stale.js", "gzip", script),
+            ("a stale copy alone taken: none", "/packed/stale.js", ["br"], "stale.js", None, script),
+            ("a FIFO as the copy", "/packed/fifo.js", ["br"], "fifo.js", None, script),
+            ("a folder as the copy", "/packed/folder.js", ["br"], "folder.js", None, script),
+            ("a copy that links out of the folder", "/packed/outside.js", ["br"], "outside.js", None, script),
+            ("a large copy", "/packed/big.wasm", both, "big.wasm", "br", "application/wasm"),
+            ("a large copy of gzip", "/packed/big.wasm", ["gzip"], "big.wasm", "gzip", "application/wasm"),
+            ("a copy by its name is a file as any", "/packed/page.js.gz", both, "page.js.gz", None, BYTES),
+            ("a brotli copy by its name", "/packed/page.js.br", both, "page.js.br", None, BYTES),
+        ]
+        for what, target, accept, name, coding, kind in cases:
+            with self.subTest(what):
+                self.assertSent(what, self.get(target, accept), name, coding, kind)
+        status, headers, body = self.get("/packed/page.js", ["br"], method="HEAD")
+        self.assertEqual((status, body), (200, b""))
+        self.assertEqual(headers.get("content-encoding"), ["br"])
+        self.assertEqual(headers.get("content-length"), [str(len(PACKED["page.js.br"]))])
+
+    def test_refusals_stay(self):
+        cases = [
+            ("..", req("/packed/../packed/page.js", headers=["Accept-Encoding: br"]), 400),
+            ("a NUL before the copy's suffix", req("/packed/page.js%00.br", headers=["Accept-Encoding: br"]), 400),
+            ("a missing file with a copy's name", req("/packed/missing.js", headers=["Accept-Encoding: br"]), 404),
+            ("a link out of the folder", req("/outside.txt", headers=["Accept-Encoding: br, gzip"]), 404),
+        ]
+        for what, message, expected in cases:
+            with self.subTest(what):
+                status, headers, _ = self.exchange(message)
+                self.assertEqual(status, expected, what)
+                self.assertNotIn("content-encoding", headers, what)
+
+    def test_tags_and_a_rebuilt_file(self):
+        tags = {coding: self.get("/packed/page.js", [accept])[1]["etag"][0]
+                for coding, accept in (("br", "br"), ("gzip", "gzip"), (None, "identity"))}
+        self.assertEqual(len(set(tags.values())), 3, f"one tag for two codings: {tags}")
+        # A client with the brotli copy cached, asking in brotli, has it; asking for none, it has not.
+        status, headers, _ = self.get("/packed/page.js", ["br"], headers=[f"If-None-Match: {tags['br']}"])
+        self.assertEqual(status, 304)
+        self.assertEqual(headers.get("content-encoding"), ["br"])
+        self.assertEqual(self.get("/packed/page.js", [], headers=[f"If-None-Match: {tags['br']}"])[0], 200)
+
+        # A file rebuilt after its copies, within the same second: they are out of step until made again.
+        path = os.path.join(folder.name, "packed", "rebuilt.js")
+        with open(path, "wb") as file:
+            file.write(SCRIPT)
+        with open(path + ".br", "wb") as file:
+            file.write(b"brotli copy of rebuilt.js")
+        try:
+            stamp = os.stat(path).st_mtime_ns
+            os.utime(path + ".br", ns=(stamp, stamp))
+            self.assertEqual(self.get("/packed/rebuilt.js", ["br"])[1].get("content-encoding"), ["br"])
+            with open(path, "wb") as file:
+                file.write(b"let rebuilt = true;\n")
+            os.utime(path, ns=(stamp + 1000, stamp + 1000))
+            status, headers, body = self.get("/packed/rebuilt.js", ["br"])
+            self.assertEqual((status, headers.get("content-encoding"), body), (200, None, b"let rebuilt = true;\n"))
+            os.utime(path + ".br", ns=(stamp + 1000, stamp + 1000))
+            self.assertEqual(self.get("/packed/rebuilt.js", ["br"])[2], b"brotli copy of rebuilt.js")
+        finally:
+            os.unlink(path)
+            os.unlink(path + ".br")
+        self.assertIsNone(self.served.process.poll(), "web/serve.py ended")
+        self.assertNotIn("Traceback", self.served.errors())
 
 
 class OutOfDescriptors(unittest.TestCase):
