@@ -11,14 +11,13 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
 #endif
 
 namespace Raster {
@@ -63,27 +62,103 @@ template <typename Op> void ForEachPixel(std::uint32_t* row, I64 count, Op op)
         op(row[i], i);
 }
 
+// Four pixels as one 16-byte value: plain C++ to the compiler's vector extension, which gives SSE2 moves
+// here and wasm's 128-bit ones in the web build.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+void Store4(std::uint32_t* at, Quad four)
+{
+    std::memcpy(at, &four, sizeof four);
+}
+
+// Short spans go by 16-byte stores, the last ending at the span's end and overlapping the one before
+// where the count is no multiple of 4: no pixel-by-pixel tail. Under 4 pixels, a store a pixel.
+void FillShortSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
+{
+    if (count >= 4) {
+        const Quad four = {colour, colour, colour, colour};
+        for (I64 i = 0; i < count - 4; i += 4)
+            Store4(row + i, four);
+        Store4(row + count - 4, four);
+    } else if (count >= 2) {
+        row[0] = colour;
+        row[1] = colour;
+        row[count - 1] = colour;
+    } else if (count == 1) {
+        *row = colour;
+    }
+}
+
+// Spans of at least this many pixels go by aligned stores, two cache lines a step.
+constexpr I64 LONG_SPAN = 64;
+
 void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
 {
 #if defined(__SSE2__)
-    // Long spans go two cache lines a step with aligned stores, once the start is aligned.
-    if (count >= 64) {
-        while ((reinterpret_cast<std::uintptr_t>(row) & 15u) != 0) {
-            *row++ = colour;
-            --count;
-        }
-        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    if (count >= LONG_SPAN) {
+        // One unaligned store covers the pixels up to the first 16-byte boundary.
+        const Quad four = {colour, colour, colour, colour};
+        Store4(row, four);
+        const auto skip = static_cast<I64>((16u - (reinterpret_cast<std::uintptr_t>(row) & 15u)) & 15u) / 4;
+        row += skip;
+        count -= skip;
+        const __m128i aligned = _mm_set1_epi32(static_cast<int>(colour));
         for (; count >= 32; count -= 32, row += 32)
             for (int k = 0; k < 32; k += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(row + k), four);
+                _mm_store_si128(reinterpret_cast<__m128i*>(row + k), aligned);
     }
-#elif defined(__wasm_simd128__)
-    // wasm's vector stores take any address; the spans of a polygon's rows are short.
-    const v128_t four = wasm_i32x4_splat(static_cast<std::int32_t>(colour));
-    for (; count >= 4; count -= 4, row += 4)
-        wasm_v128_store(row, four);
 #endif
-    ForEachPixel(row, count, [colour](std::uint32_t& pixel, I64) { pixel = colour; });
+    FillShortSpan(row, count, colour);
+}
+
+// Boxes wider than NARROW pixels fill row by row through FillSpan. Narrower ones, most of what games
+// fill, repeat one fixed pattern of stores on every row, chosen once for the box: 16-byte stores from
+// 4 pixels on, overlapping for widths between; under 4 pixels one store a pixel, since an 8-byte store
+// that straddles two cache lines costs more than two single pixels.
+constexpr I64 NARROW = 8;
+
+[[gnu::noinline]] void FillWideBox(std::uint32_t* row, I64 rows, I64 stride, I64 width, std::uint32_t colour)
+{
+    if (width == stride) { // Whole rows lie end to end in memory: one span.
+        FillSpan(row, rows * stride, colour);
+        return;
+    }
+    for (; rows > 0; --rows, row += stride)
+        FillSpan(row, width, colour);
+}
+
+// Fills a clipped box with one colour. Row pointer and stride stay in locals: the stores could alias
+// the picture's own fields, so reading them through p would reload them after every store.
+[[gnu::always_inline]] inline void FillSolidBox(Picture& p, const Rect& box, std::uint32_t colour)
+{
+    if (box.Empty())
+        return;
+    const I64 stride = p.stride;
+    const I64 width = box.Width();
+    I64 rows = box.Height();
+    std::uint32_t* row = p.pixels.data() + box.top * stride + box.left;
+    if (width > NARROW) {
+        FillWideBox(row, rows, stride, width, colour);
+    } else if (width >= 4) {
+        const Quad four = {colour, colour, colour, colour};
+        do {
+            Store4(row, four);
+            Store4(row + width - 4, four);
+            row += stride;
+        } while (--rows > 0);
+    } else if (width >= 2) {
+        do {
+            row[0] = colour;
+            row[1] = colour;
+            row[width - 1] = colour;
+            row += stride;
+        } while (--rows > 0);
+    } else {
+        do {
+            *row = colour;
+            row += stride;
+        } while (--rows > 0);
+    }
 }
 
 // Grows to the box of the spans actually filled, so returned dirty boxes stay tight.
@@ -156,12 +231,11 @@ public:
     }
     explicit SpanFiller(std::uint32_t colour) : colour_(colour) {}
 
-    // Fills rows top..bottom-1 from x0 to x1-1; the box is already clipped. Whole rows of a solid
-    // fill lie end to end in memory and go as one span.
+    // Fills rows top..bottom-1 from x0 to x1-1; the box is already clipped.
     void FillRows(Picture& p, std::int32_t top, std::int32_t bottom, std::int32_t x0, std::int32_t x1) const
     {
-        if (mode_ == Mode::Solid && x0 == 0 && x1 == p.stride && top < bottom) {
-            FillSpan(p.Row(top), I64{bottom - top} * p.stride, colour_);
+        if (mode_ == Mode::Solid) {
+            FillSolidBox(p, {x0, top, x1, bottom}, colour_);
             return;
         }
         for (std::int32_t y = top; y < bottom; ++y)
@@ -208,6 +282,12 @@ void FillClippedSpan(Picture& p, const SpanFiller& filler, I64 y, I64 x0, I64 x1
     filler.Fill(p, static_cast<std::int32_t>(y), static_cast<std::int32_t>(x0),
                 static_cast<std::int32_t>(x1));
     extent.Add(y, x0, x1);
+}
+
+// Out of line, so that the solid fill's path around it stays short.
+[[gnu::noinline]] void FillPatternBox(Picture& p, Rect box, const Brush& brush)
+{
+    SpanFiller(brush).FillRows(p, box.top, box.bottom, box.left, box.right);
 }
 
 Rect FillBox(Picture& p, I64 left, I64 top, I64 right, I64 bottom, const SpanFiller& filler)
@@ -318,27 +398,34 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     const I64 v1 = xMajor ? y1 : x1;
     const I64 su = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const I64 sv = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const I64 uSize = xMajor ? p.width : p.height;
-    const I64 vSize = xMajor ? p.height : p.width;
 
-    // Steps whose major coordinate lies inside the picture.
-    I64 first = std::max<I64>(0, su > 0 ? -u1 : u1 - (uSize - 1));
-    I64 last = std::min<I64>(count - 1, su > 0 ? uSize - 1 - u1 : u1);
-    // Minor offsets inside the picture, then the steps that reach them.
-    const I64 offLo = sv > 0 ? -v1 : v1 - (vSize - 1);
-    const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
-    if (dv == 0 && (offLo > 0 || offHi < 0))
-        return {};
-    // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
-    // division is a slow library call, as in wasm, that is most of a short line's cost).
-    constexpr I64 SMALL = I64{1} << 30;
-    const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
-    const LineWalk walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)
-                                : WalkInside<I128>(du, dv, first, last, offLo, offHi);
-    first = walk.first;
-    last = walk.last;
-    if (first > last)
-        return {};
+    // A line with both ends inside, as most are, walks whole: no solving, no division. Its last step
+    // is du or du - 1, at minor offset dv, or dv - 1 when it stops short of a step more than half up.
+    const bool inside = x1 >= 0 && x1 < p.width && y1 >= 0 && y1 < p.height && x2 >= 0 && x2 < p.width &&
+                        y2 >= 0 && y2 < p.height;
+    LineWalk walk{0, count - 1, 0, includeEnd || 2 * dv <= du ? dv : dv - 1, du};
+    if (!inside) {
+        const I64 uSize = xMajor ? p.width : p.height;
+        const I64 vSize = xMajor ? p.height : p.width;
+        // Steps whose major coordinate lies inside the picture.
+        const I64 first = std::max<I64>(0, su > 0 ? -u1 : u1 - (uSize - 1));
+        const I64 last = std::min<I64>(count - 1, su > 0 ? uSize - 1 - u1 : u1);
+        // Minor offsets inside the picture, then the steps that reach them.
+        const I64 offLo = sv > 0 ? -v1 : v1 - (vSize - 1);
+        const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
+        if (dv == 0 && (offLo > 0 || offHi < 0))
+            return {};
+        // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
+        // division is a slow library call, as in wasm, that is most of a short line's cost).
+        constexpr I64 SMALL = I64{1} << 30;
+        const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
+        walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)
+                     : WalkInside<I128>(du, dv, first, last, offLo, offHi);
+        if (walk.first > walk.last)
+            return {};
+    }
+    const I64 first = walk.first;
+    const I64 last = walk.last;
 
     const I64 twoDu = 2 * du;
     const I64 twoDv = 2 * dv;
@@ -712,9 +799,14 @@ Rect RectangleOutline(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t
 Rect RectangleFill(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                    const Brush& brush)
 {
-    const I64 left = std::min(x1, x2);
-    const I64 top = std::min(y1, y2);
-    return FillBox(p, left, top, I64{std::max(x1, x2)} - 1, I64{std::max(y1, y2)} - 1, SpanFiller(brush));
+    const Rect box =
+        ClipBox(p, std::min(x1, x2), std::min(y1, y2), I64{std::max(x1, x2)} - 1, I64{std::max(y1, y2)} - 1);
+    // A solid brush needs none of the filler's pattern set-up: most fills are small solid boxes.
+    if (brush.kind == Brush::Kind::Solid)
+        FillSolidBox(p, box, brush.colour);
+    else
+        FillPatternBox(p, box, brush);
+    return box;
 }
 
 Rect Polyline(Picture& p, std::span<const Point> points, std::uint32_t colour, PenStyle style)
