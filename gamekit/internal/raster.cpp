@@ -382,7 +382,10 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     const I64 dv = std::abs(xMajor ? dy : dx);
     const I64 count = du + (includeEnd ? 1 : 0);
     const std::uint32_t firstPhase = phase;
-    phase = static_cast<std::uint32_t>((phase + static_cast<std::uint64_t>(count)) % pen.period);
+    // Solid pens have one phase: no division for them.
+    phase = pen.period == 1
+                ? 0
+                : static_cast<std::uint32_t>((phase + static_cast<std::uint64_t>(count)) % pen.period);
     if (count == 0 || style == PenStyle::Null)
         return {};
     if (du == 0) { // Equal ends with the end point included: one pixel.
