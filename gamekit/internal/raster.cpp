@@ -89,13 +89,11 @@ void FillShortSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
     }
 }
 
-// Spans of at least this many pixels go by aligned stores, two cache lines a step.
-constexpr I64 LONG_SPAN = 64;
-
 void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
 {
 #if defined(__SSE2__)
-    if (count >= LONG_SPAN) {
+    // Long spans go by aligned stores, two cache lines a step.
+    if (count >= 64) {
         // One unaligned store covers the pixels up to the first 16-byte boundary.
         const Quad four = {colour, colour, colour, colour};
         Store4(row, four);
