@@ -8,6 +8,7 @@
 #include "gamekit/internal/font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -365,6 +366,9 @@ template <typename T> LineWalk WalkInside(I64 du, I64 dv, I64 first, I64 last, I
             static_cast<I64>(numerator % (T{2} * du))};
 }
 
+// Lines shorter than this have numerators 2 k dv + du below 2^31 (see DrawLine).
+constexpr I64 SHORT_LINE = I64{1} << 15;
+
 // Bresenham along the major axis u: pixel i (0 <= i < count) lies at u1 + su * i and at the minor
 // offset floor((2 i dv + du) / (2 du)) from v1, so the pixels of any run of i follow from i alone. Clipping
 // therefore solves for the range of i inside the picture and walks only that. phase is the pen pattern
@@ -454,6 +458,20 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     if (style == PenStyle::Solid) {
         if (dv == 0 && xMajor) {
             FillSpan(data + ya * stride + std::min(xa, xb), steps, colour);
+        } else if (first == 0 && du < SHORT_LINE && !xMajor) {
+            // Steep lines, a row a pixel, take each pixel's minor offset floor((2 k dv + du) / (2 du))
+            // straight from k, by a multiply with the reciprocal rounded up, exact for numerators below
+            // 2^31: no step waits on the one before, no branch on where the column steps. Shallow
+            // lines ran faster by the walk below, whose branch mostly goes one way for them.
+            const auto d = static_cast<std::uint64_t>(twoDu);
+            const int shift = 31 + std::bit_width(d - 1);
+            const std::uint64_t reciprocal = ((std::uint64_t{1} << shift) + d - 1) / d;
+            std::uint64_t numerator = static_cast<std::uint64_t>(du);
+            const auto step = static_cast<std::uint64_t>(twoDv);
+            for (I64 k = 0; k < steps; ++k, numerator += step) {
+                const auto offset = static_cast<I64>((numerator * reciprocal) >> shift);
+                data[index + k * stepMajor + offset * stepMinor] = colour;
+            }
         } else {
             for (I64 k = 0; k < steps; ++k) {
                 data[index] = colour;
