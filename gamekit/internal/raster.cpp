@@ -111,9 +111,8 @@ void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
 }
 
 // Boxes wider than NARROW pixels fill row by row through FillSpan. Narrower ones, most of what games
-// fill, repeat one fixed pattern of stores on every row, chosen once for the box: 16-byte stores from
-// 4 pixels on, overlapping for widths between; under 4 pixels one store a pixel, since an 8-byte store
-// that straddles two cache lines costs more than two single pixels.
+// fill, repeat one fixed pattern of stores on every row, chosen once for the box: two 16-byte stores,
+// overlapping below 8 pixels, or under 4 pixels the first two pixels and the last.
 constexpr I64 NARROW = 8;
 
 [[gnu::noinline]] void FillWideBox(std::uint32_t* row, I64 rows, I64 stride, I64 width, std::uint32_t colour)
