@@ -193,9 +193,16 @@ def main():
 
     # The rasterizer beside the reference library.
     ref = bench("raster_reference.json")
-    for label, ours, theirs in [("3x3 filled rectangle", "OursRectangle/3", "TheirsRectangle/3"),
-                                ("20x20 filled rectangle", "OursRectangle/20", "TheirsRectangle/20"),
-                                ("whole-picture filled rectangle", "OursRectangle/1024", "TheirsRectangle/1024"),
+    # Small fills at the floor of hand-tuned code: a share of the reference's time.
+    for label, ours, theirs, share in [("3x3 filled rectangle", "OursRectangle/3", "TheirsRectangle/3", 0.25),
+                                       ("20x20 filled rectangle", "OursRectangle/20", "TheirsRectangle/20", 0.6)]:
+        o, os_ = get(ref, ours)
+        th, th_s = get(ref, theirs)
+        ratio = o / th if th > 0 else nan
+        t.add(f"raster: {label}", o, os_, "ns",
+              f"<= {share:g} x pixman ({format_value(th)} ±{format_value(th_s)} ns; "
+              f"ratio {format_value(ratio)})", ratio <= share)
+    for label, ours, theirs in [("whole-picture filled rectangle", "OursRectangle/1024", "TheirsRectangle/1024"),
                                 ("filled hexagon, side 18", "OursHexagon", "TheirsHexagon"),
                                 ("filled disc, radius 45", "OursDisc", "TheirsDisc"),
                                 ("300-character text", "OursText", "TheirsText")]:
@@ -209,6 +216,18 @@ def main():
     per_second = 1e9 / line if line > 0 else nan
     t.add("raster: 1-pixel line of 100 pixels", per_second / 1e6, (line_s / line) * per_second / 1e6
           if line > 0 else nan, "M/s", ">= 3 M/s", per_second >= 3e6)
+    # Pixels a second, shallow lines against lines at any angle, in the same run.
+    def pixel_rate(name):
+        v, s = get(raster, name)
+        pixels = load_counters(os.path.join(results, "raster.json"), name).get("pixels_per_line", nan)
+        rate = pixels * 1e9 / v if v > 0 else nan
+        return rate, (s / v) * rate if v > 0 else nan
+    shallow, _ = pixel_rate("BM_Line100")
+    rate, rate_s = pixel_rate("BM_Line100RandomAngle")
+    t.add("raster: 1-pixel lines of 100 pixels at random angles", rate / 1e6, rate_s / 1e6, "Mpixel/s",
+          f"time a pixel <= 1.2 x the shallow line's: >= {format_value(shallow / 1.2 / 1e6)} Mpixel/s "
+          f"(shallow {format_value(shallow / 1e6)}; ratio of times {format_value(shallow / rate)})",
+          rate >= shallow / 1.2)
     # blokaz3d's pit restore, in rounds that take turns with a memcpy of the same rows; the medians of
     # the program's repetitions. The goal is on copies from memory, as the game's are; from the caches
     # every way of copying runs at their speed, a figure.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,60 @@ Raster::Brush Solid(std::uint32_t colour)
     return b;
 }
 
+// Shallow lines: 41 to 100 pixels along x, up to 59 down. Items are lines; the counter gives the
+// pixels a line, for comparing per pixel with the lines below.
 void BM_Line100(benchmark::State& state)
 {
     Kit::Picture& p = Target();
     std::int32_t i = 0;
+    std::int64_t pixels = 0;
     for (auto _ : state) {
         ++i;
         const std::int32_t x = (i * 37) % (W - 100), y = (i * 11) % (H - 100);
         benchmark::DoNotOptimize(Raster::Line(p, x, y, x + 100 - (i % 60), y + (i % 60), 0xFF0000,
                                               Raster::PenStyle::Solid, false));
+        pixels += 100 - (i % 60);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["pixels_per_line"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Line100);
+
+// Lines of 100 pixels (100 steps along the longer axis) at angles spread over the whole turn, wholly
+// inside the picture: fixed endpoints, worked out before timing. Items are pixels.
+void BM_Line100RandomAngle(benchmark::State& state)
+{
+    struct Ends {
+        std::int32_t x1, y1, x2, y2;
+    };
+    static const std::vector<Ends> lines = [] {
+        std::vector<Ends> out;
+        std::mt19937 random(2027);
+        std::uniform_real_distribution<double> turn(0.0, 2 * M_PI);
+        for (int k = 0; k < 4096; ++k) {
+            const double angle = turn(random);
+            const double c = std::cos(angle), s = std::sin(angle);
+            const double scale = 100.0 / std::max(std::abs(c), std::abs(s));
+            const auto dx = static_cast<std::int32_t>(std::lround(c * scale));
+            const auto dy = static_cast<std::int32_t>(std::lround(s * scale));
+            std::uniform_int_distribution<std::int32_t> x(std::max(0, -dx), W - 1 - std::max(0, dx));
+            std::uniform_int_distribution<std::int32_t> y(std::max(0, -dy), H - 1 - std::max(0, dy));
+            const std::int32_t x1 = x(random), y1 = y(random);
+            out.push_back({x1, y1, x1 + dx, y1 + dy});
+        }
+        return out;
+    }();
+    Kit::Picture& p = Target();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Ends& e = lines[i++ % lines.size()];
+        benchmark::DoNotOptimize(
+            Raster::Line(p, e.x1, e.y1, e.x2, e.y2, 0xFF0000, Raster::PenStyle::Solid, false));
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+    state.counters["pixels_per_line"] = 100;
+}
+BENCHMARK(BM_Line100RandomAngle);
 
 void FilledRectangle(benchmark::State& state, std::int32_t side)
 {

@@ -8,6 +8,7 @@
 #include "gamekit/internal/font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -18,8 +19,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
 #endif
 
 namespace Raster {
@@ -64,27 +63,100 @@ template <typename Op> void ForEachPixel(std::uint32_t* row, I64 count, Op op)
         op(row[i], i);
 }
 
+// Four pixels as one 16-byte value: plain C++ to the compiler's vector extension, which gives SSE2 moves
+// here and wasm's 128-bit ones in the web build.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+void Store4(std::uint32_t* at, Quad four)
+{
+    std::memcpy(at, &four, sizeof four);
+}
+
+// Short spans go by 16-byte stores, the last ending at the span's end and overlapping the one before
+// where the count is no multiple of 4: no pixel-by-pixel tail. Under 4 pixels, a store a pixel.
+void FillShortSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
+{
+    if (count >= 4) {
+        const Quad four = {colour, colour, colour, colour};
+        for (I64 i = 0; i < count - 4; i += 4)
+            Store4(row + i, four);
+        Store4(row + count - 4, four);
+    } else if (count >= 2) {
+        row[0] = colour;
+        row[1] = colour;
+        row[count - 1] = colour;
+    } else if (count == 1) {
+        *row = colour;
+    }
+}
+
 void FillSpan(std::uint32_t* row, I64 count, std::uint32_t colour)
 {
 #if defined(__SSE2__)
-    // Long spans go two cache lines a step with aligned stores, once the start is aligned.
+    // Long spans go by aligned stores, two cache lines a step.
     if (count >= 64) {
-        while ((reinterpret_cast<std::uintptr_t>(row) & 15u) != 0) {
-            *row++ = colour;
-            --count;
-        }
-        const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+        // One unaligned store covers the pixels up to the first 16-byte boundary.
+        const Quad four = {colour, colour, colour, colour};
+        Store4(row, four);
+        const auto skip = static_cast<I64>((16u - (reinterpret_cast<std::uintptr_t>(row) & 15u)) & 15u) / 4;
+        row += skip;
+        count -= skip;
+        const __m128i aligned = _mm_set1_epi32(static_cast<int>(colour));
         for (; count >= 32; count -= 32, row += 32)
             for (int k = 0; k < 32; k += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(row + k), four);
+                _mm_store_si128(reinterpret_cast<__m128i*>(row + k), aligned);
     }
-#elif defined(__wasm_simd128__)
-    // wasm's vector stores take any address; the spans of a polygon's rows are short.
-    const v128_t four = wasm_i32x4_splat(static_cast<std::int32_t>(colour));
-    for (; count >= 4; count -= 4, row += 4)
-        wasm_v128_store(row, four);
 #endif
-    ForEachPixel(row, count, [colour](std::uint32_t& pixel, I64) { pixel = colour; });
+    FillShortSpan(row, count, colour);
+}
+
+// Boxes wider than NARROW pixels fill row by row through FillSpan. Narrower ones, most of what games
+// fill, repeat one fixed pattern of stores on every row, chosen once for the box: two 16-byte stores,
+// overlapping below 8 pixels, or under 4 pixels the first two pixels and the last.
+constexpr I64 NARROW = 8;
+
+[[gnu::noinline]] void FillWideBox(std::uint32_t* row, I64 rows, I64 stride, I64 width, std::uint32_t colour)
+{
+    if (width == stride) { // Whole rows lie end to end in memory: one span.
+        FillSpan(row, rows * stride, colour);
+        return;
+    }
+    for (; rows > 0; --rows, row += stride)
+        FillSpan(row, width, colour);
+}
+
+// Fills a clipped box with one colour. Row pointer and stride stay in locals: the stores could alias
+// the picture's own fields, so reading them through p would reload them after every store.
+[[gnu::always_inline]] inline void FillSolidBox(Picture& p, const Rect& box, std::uint32_t colour)
+{
+    if (box.Empty())
+        return;
+    const I64 stride = p.stride;
+    const I64 width = box.Width();
+    I64 rows = box.Height();
+    std::uint32_t* row = p.pixels.data() + box.top * stride + box.left;
+    if (width > NARROW) {
+        FillWideBox(row, rows, stride, width, colour);
+    } else if (width >= 4) {
+        const Quad four = {colour, colour, colour, colour};
+        do {
+            Store4(row, four);
+            Store4(row + width - 4, four);
+            row += stride;
+        } while (--rows > 0);
+    } else if (width >= 2) {
+        do {
+            row[0] = colour;
+            row[1] = colour;
+            row[width - 1] = colour;
+            row += stride;
+        } while (--rows > 0);
+    } else {
+        do {
+            *row = colour;
+            row += stride;
+        } while (--rows > 0);
+    }
 }
 
 // Grows to the box of the spans actually filled, so returned dirty boxes stay tight.
@@ -157,12 +229,11 @@ public:
     }
     explicit SpanFiller(std::uint32_t colour) : colour_(colour) {}
 
-    // Fills rows top..bottom-1 from x0 to x1-1; the box is already clipped. Whole rows of a solid
-    // fill lie end to end in memory and go as one span.
+    // Fills rows top..bottom-1 from x0 to x1-1; the box is already clipped.
     void FillRows(Picture& p, std::int32_t top, std::int32_t bottom, std::int32_t x0, std::int32_t x1) const
     {
-        if (mode_ == Mode::Solid && x0 == 0 && x1 == p.stride && top < bottom) {
-            FillSpan(p.Row(top), I64{bottom - top} * p.stride, colour_);
+        if (mode_ == Mode::Solid) {
+            FillSolidBox(p, {x0, top, x1, bottom}, colour_);
             return;
         }
         for (std::int32_t y = top; y < bottom; ++y)
@@ -209,6 +280,12 @@ void FillClippedSpan(Picture& p, const SpanFiller& filler, I64 y, I64 x0, I64 x1
     filler.Fill(p, static_cast<std::int32_t>(y), static_cast<std::int32_t>(x0),
                 static_cast<std::int32_t>(x1));
     extent.Add(y, x0, x1);
+}
+
+// Out of line, so that the solid fill's path around it stays short.
+[[gnu::noinline]] void FillPatternBox(Picture& p, Rect box, const Brush& brush)
+{
+    SpanFiller(brush).FillRows(p, box.top, box.bottom, box.left, box.right);
 }
 
 Rect FillBox(Picture& p, I64 left, I64 top, I64 right, I64 bottom, const SpanFiller& filler)
@@ -288,6 +365,9 @@ template <typename T> LineWalk WalkInside(I64 du, I64 dv, I64 first, I64 last, I
             static_cast<I64>(numerator % (T{2} * du))};
 }
 
+// Lines shorter than this have numerators 2 k dv + du below 2^31 (see DrawLine).
+constexpr I64 SHORT_LINE = I64{1} << 15;
+
 // Bresenham along the major axis u: pixel i (0 <= i < count) lies at u1 + su * i and at the minor
 // offset floor((2 i dv + du) / (2 du)) from v1, so the pixels of any run of i follow from i alone. Clipping
 // therefore solves for the range of i inside the picture and walks only that. phase is the pen pattern
@@ -303,7 +383,10 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     const I64 dv = std::abs(xMajor ? dy : dx);
     const I64 count = du + (includeEnd ? 1 : 0);
     const std::uint32_t firstPhase = phase;
-    phase = static_cast<std::uint32_t>((phase + static_cast<std::uint64_t>(count)) % pen.period);
+    // Solid pens have one phase: no division for them.
+    phase = pen.period == 1
+                ? 0
+                : static_cast<std::uint32_t>((phase + static_cast<std::uint64_t>(count)) % pen.period);
     if (count == 0 || style == PenStyle::Null)
         return {};
     if (du == 0) { // Equal ends with the end point included: one pixel.
@@ -319,27 +402,34 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     const I64 v1 = xMajor ? y1 : x1;
     const I64 su = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const I64 sv = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const I64 uSize = xMajor ? p.width : p.height;
-    const I64 vSize = xMajor ? p.height : p.width;
 
-    // Steps whose major coordinate lies inside the picture.
-    I64 first = std::max<I64>(0, su > 0 ? -u1 : u1 - (uSize - 1));
-    I64 last = std::min<I64>(count - 1, su > 0 ? uSize - 1 - u1 : u1);
-    // Minor offsets inside the picture, then the steps that reach them.
-    const I64 offLo = sv > 0 ? -v1 : v1 - (vSize - 1);
-    const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
-    if (dv == 0 && (offLo > 0 || offHi < 0))
-        return {};
-    // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
-    // division is a slow library call, as in wasm, that is most of a short line's cost).
-    constexpr I64 SMALL = I64{1} << 30;
-    const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
-    const LineWalk walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)
-                                : WalkInside<I128>(du, dv, first, last, offLo, offHi);
-    first = walk.first;
-    last = walk.last;
-    if (first > last)
-        return {};
+    // A line with both ends inside, as most are, walks whole: no solving, no division. Its last step
+    // is du or du - 1, at minor offset dv, or dv - 1 when it stops short of a step more than half up.
+    const bool inside = x1 >= 0 && x1 < p.width && y1 >= 0 && y1 < p.height && x2 >= 0 && x2 < p.width &&
+                        y2 >= 0 && y2 < p.height;
+    LineWalk walk{0, count - 1, 0, includeEnd || 2 * dv <= du ? dv : dv - 1, du};
+    if (!inside) {
+        const I64 uSize = xMajor ? p.width : p.height;
+        const I64 vSize = xMajor ? p.height : p.width;
+        // Steps whose major coordinate lies inside the picture.
+        const I64 first = std::max<I64>(0, su > 0 ? -u1 : u1 - (uSize - 1));
+        const I64 last = std::min<I64>(count - 1, su > 0 ? uSize - 1 - u1 : u1);
+        // Minor offsets inside the picture, then the steps that reach them.
+        const I64 offLo = sv > 0 ? -v1 : v1 - (vSize - 1);
+        const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
+        if (dv == 0 && (offLo > 0 || offHi < 0))
+            return {};
+        // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
+        // division is a slow library call, as in wasm, that is most of a short line's cost).
+        constexpr I64 SMALL = I64{1} << 30;
+        const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
+        walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)
+                     : WalkInside<I128>(du, dv, first, last, offLo, offHi);
+        if (walk.first > walk.last)
+            return {};
+    }
+    const I64 first = walk.first;
+    const I64 last = walk.last;
 
     const I64 twoDu = 2 * du;
     const I64 twoDv = 2 * dv;
@@ -367,6 +457,20 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     if (style == PenStyle::Solid) {
         if (dv == 0 && xMajor) {
             FillSpan(data + ya * stride + std::min(xa, xb), steps, colour);
+        } else if (first == 0 && du < SHORT_LINE && !xMajor) {
+            // Steep lines, a row a pixel, take each pixel's minor offset floor((2 k dv + du) / (2 du))
+            // straight from k, by a multiply with the reciprocal rounded up, exact for numerators below
+            // 2^31: no step waits on the one before, no branch on where the column steps. Shallow
+            // lines ran faster by the walk below, whose branch mostly goes one way for them.
+            const auto d = static_cast<std::uint64_t>(twoDu);
+            const int shift = 31 + std::bit_width(d - 1);
+            const std::uint64_t reciprocal = ((std::uint64_t{1} << shift) + d - 1) / d;
+            std::uint64_t numerator = static_cast<std::uint64_t>(du);
+            const auto step = static_cast<std::uint64_t>(twoDv);
+            for (I64 k = 0; k < steps; ++k, numerator += step) {
+                const auto offset = static_cast<I64>((numerator * reciprocal) >> shift);
+                data[index + k * stepMajor + offset * stepMinor] = colour;
+            }
         } else {
             for (I64 k = 0; k < steps; ++k) {
                 data[index] = colour;
@@ -727,9 +831,14 @@ Rect RectangleOutline(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t
 Rect RectangleFill(Picture& p, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                    const Brush& brush)
 {
-    const I64 left = std::min(x1, x2);
-    const I64 top = std::min(y1, y2);
-    return FillBox(p, left, top, I64{std::max(x1, x2)} - 1, I64{std::max(y1, y2)} - 1, SpanFiller(brush));
+    const Rect box =
+        ClipBox(p, std::min(x1, x2), std::min(y1, y2), I64{std::max(x1, x2)} - 1, I64{std::max(y1, y2)} - 1);
+    // A solid brush needs none of the filler's pattern set-up: most fills are small solid boxes.
+    if (brush.kind == Brush::Kind::Solid)
+        FillSolidBox(p, box, brush.colour);
+    else
+        FillPatternBox(p, box, brush);
+    return box;
 }
 
 Rect Polyline(Picture& p, std::span<const Point> points, std::uint32_t colour, PenStyle style)

@@ -1,7 +1,8 @@
 #pragma once
 // The picture a platform shows and the rectangles it is shown in: 32-bit 0x00RRGGBB pixels, rows
-// padded to a multiple of 16 pixels so that span fills and copies stay aligned. The padding is never
-// drawn or shown. The platform's own types, so that a platform needs nothing of the kit to show one.
+// padded to a multiple of 16 pixels so that span fills and copies stay aligned, and never to a
+// multiple of 4 KiB (see Resize). The padding is never drawn or shown. The platform's own types, so
+// that a platform needs nothing of the kit to show one.
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
@@ -41,6 +42,7 @@ inline Rect Intersect(const Rect& a, const Rect& b)
 }
 
 constexpr std::int32_t ROW_ALIGN_PIXELS = 16;
+constexpr std::int32_t SET_SPAN_PIXELS = 1024; // 4 KiB of pixels.
 
 struct Picture {
     std::int32_t width = 0;
@@ -56,6 +58,11 @@ struct Picture {
         width = std::max(w, 0);
         height = std::max(h, 0);
         stride = (width + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
+        // Rows a multiple of 4 KiB apart put one column of every row in the same cache set, so that
+        // the rows of a small box evict each other as they are drawn (a 1024-wide 20 x 20 fill took
+        // twice as long): such rows get 16 pixels more.
+        if (stride > 0 && stride % SET_SPAN_PIXELS == 0)
+            stride += ROW_ALIGN_PIXELS;
         pixels.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
     }
 

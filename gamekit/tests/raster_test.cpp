@@ -212,6 +212,60 @@ TEST(Raster, ClippedLinesKeepTheirPixels)
     }
 }
 
+// Lines with both ends inside skip the clipping set-up; in every octant, with and without their end
+// point, solid and dashed, they keep the pixels of the plain walk and its box.
+TEST(Raster, LinesInsideThePictureMatchTheWalkInEveryOctant)
+{
+    constexpr std::int32_t W = 40, H = 30;
+    constexpr std::uint32_t DASH = 0x1FF; // 9 on, 3 off, from the line's first pixel.
+    std::uint32_t seed = 99;
+    const auto next = [&](std::int32_t n) { // 0..n-1
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int i = 0; i < 800; ++i) {
+        // Octant by the signs of dx and dy and which is longer; every eighth line on an axis or diagonal.
+        const std::int32_t major = 1 + next(i % 3 ? 28 : 6);
+        std::int32_t minor = i % 8 == 3 ? 0 : i % 8 == 5 ? major : next(major + 1);
+        const bool xMajor = i % 2 == 0;
+        std::int32_t dx = xMajor ? major : minor, dy = xMajor ? minor : major;
+        if (i / 2 % 2)
+            dx = -dx;
+        if (i / 4 % 2)
+            dy = -dy;
+        const std::int32_t x1 = (dx < 0 ? -dx : 0) + next(W - std::abs(dx)),
+                           y1 = (dy < 0 ? -dy : 0) + next(H - std::abs(dy));
+        const std::int32_t x2 = x1 + dx, y2 = y1 + dy;
+        const bool includeEnd = i / 8 % 2 == 0;
+        SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")"
+                                        << (includeEnd ? ", end included" : ""));
+        ASSERT_TRUE(x1 >= 0 && x1 < W && x2 >= 0 && x2 < W && y1 >= 0 && y1 < H && y2 >= 0 && y2 < H);
+        const Picture expected = ReferenceLine(W, H, x1, y1, x2, y2, includeEnd);
+        Picture p(W, H);
+        const Rect box = Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
+        ASSERT_TRUE(Kit::SamePixels(p, expected)) << "actual:\n"
+                                                  << Testing::Render(p, {{'#', RED}}) << "expected:\n"
+                                                  << Testing::Render(expected, {{'#', RED}});
+        EXPECT_EQ(box, BoxOf(expected, RED));
+        // Dashed: the solid line's pixels in walk order, every one whose step is on in the pattern.
+        Picture dashed(W, H);
+        EXPECT_EQ(Raster::Line(dashed, x1, y1, x2, y2, RED, PenStyle::Dash, includeEnd), box);
+        const std::int32_t count = major + (includeEnd ? 1 : 0);
+        std::size_t onSteps = 0;
+        for (std::int32_t k = 0; k < count; ++k) {
+            // The walk's k-th pixel: the major coordinate steps by one, the minor as the plain walk has it.
+            const std::int32_t u = k, v = (2 * k * minor + major) / (2 * major);
+            const std::int32_t x = x1 + (dx < 0 ? -1 : 1) * (xMajor ? u : v);
+            const std::int32_t y = y1 + (dy < 0 ? -1 : 1) * (xMajor ? v : u);
+            ASSERT_EQ(expected.At(x, y), RED) << "step " << k;
+            const bool on = (DASH >> (k % 12)) & 1u;
+            onSteps += on ? 1 : 0;
+            EXPECT_EQ(dashed.At(x, y), on ? RED : BLACK) << "step " << k;
+        }
+        EXPECT_EQ(CountOf(dashed, RED), onSteps) << "dashes off the walk";
+    }
+}
+
 struct FarLineCase {
     const char* name;
     Point farFrom, farTo;   // Ends up to the limits of 32 bits.
@@ -499,6 +553,128 @@ TEST(Raster, MaskBrushPaintsBothColoursEvenWhenTransparent)
     b.opaque = false;
     Raster::RectangleFill(p, 0, 0, 9, 5, b);
     ExpectPixels(p, {{'#', RED}, {'b', BLUE}}, {"#b#b#b#b", "b#b#b#b#", "#b#b#b#b", "b#b#b#b#"});
+}
+
+// What a brush puts at pixel (x, y) over the colour already there, pixel by pixel from the brush's
+// documented patterns: hatches and masks repeat every 8 pixels from the picture's origin.
+std::uint32_t BrushPixel(const Brush& b, std::int32_t x, std::int32_t y, std::uint32_t under)
+{
+    const std::int32_t u = x & 7, v = y & 7;
+    bool ink = true;
+    if (b.kind == Brush::Kind::Mask) {
+        ink = (b.mask[static_cast<std::size_t>(v)] & (0x80 >> u)) != 0;
+    } else if (b.kind == Brush::Kind::Hatch) {
+        const bool row = v == 0, column = u == 0, forward = u == v, backward = u == 7 - v;
+        switch (b.hatch) {
+        case Raster::Hatch::Horizontal:
+            ink = row;
+            break;
+        case Raster::Hatch::Vertical:
+            ink = column;
+            break;
+        case Raster::Hatch::ForwardDiagonal:
+            ink = forward;
+            break;
+        case Raster::Hatch::BackwardDiagonal:
+            ink = backward;
+            break;
+        case Raster::Hatch::Cross:
+            ink = row || column;
+            break;
+        case Raster::Hatch::DiagonalCross:
+            ink = forward || backward;
+            break;
+        }
+    }
+    if (ink)
+        return b.colour;
+    return b.kind == Brush::Kind::Mask || b.opaque ? b.background : under;
+}
+
+// A picture of distinct colours, its padding left as it comes.
+Picture Noise(std::int32_t w, std::int32_t h)
+{
+    Picture p(w, h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            p.Row(y)[x] = (0x010203u * static_cast<std::uint32_t>(x * 31 + y * 7 + 1)) & 0xFFFFFF;
+    return p;
+}
+
+// Filled rectangles of every width class (single pixels, short, long, whole rows of the stride), clipped
+// on every side, against a loop over the pixels; padding included, so no store runs past a row's end.
+TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
+{
+    std::uint32_t seed = 2027;
+    const auto next = [&](std::int32_t lo, std::int32_t hi) { // lo..hi inclusive
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    std::vector<Brush> brushes = {SolidBrush(RED), SolidBrush(BLACK)};
+    for (int h = 0; h < 6; ++h)
+        for (bool opaque : {true, false}) {
+            Brush b = SolidBrush(RED);
+            b.kind = Brush::Kind::Hatch;
+            b.background = BLUE;
+            b.hatch = static_cast<Raster::Hatch>(h);
+            b.opaque = opaque;
+            brushes.push_back(b);
+        }
+    Brush mask = SolidBrush(RED);
+    mask.kind = Brush::Kind::Mask;
+    mask.mask = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    mask.background = BLUE;
+    mask.opaque = false;
+    brushes.push_back(mask);
+
+    const Point sizes[] = {{13, 9}, {32, 6}, {150, 5}}; // 32: rows without padding; 150: spans past 64.
+    for (const Point size : sizes)
+        for (int i = 0; i < 400; ++i) {
+            const std::int32_t w = size.x, h = size.y;
+            std::int32_t x1 = next(-4, w + 4), y1 = next(-4, h + 4), x2 = next(-4, w + 4),
+                         y2 = next(-4, h + 4);
+            if (i % 4 == 0) // Narrow boxes: up to 10 pixels wide.
+                x2 = x1 + next(-11, 11);
+            if (i % 50 == 7) { // Corners at the ends of the 32-bit range.
+                x1 = INT_MIN32;
+                y2 = INT_MAX32;
+            }
+            const Brush& brush = brushes[static_cast<std::size_t>(i) % brushes.size()];
+            SCOPED_TRACE(testing::Message()
+                         << w << "x" << h << " picture, corners (" << x1 << ", " << y1 << ") (" << x2 << ", "
+                         << y2 << "), brush " << i % brushes.size());
+            Picture p = Noise(w, h);
+            Picture expected = p;
+            const std::int64_t left = std::max(std::min(x1, x2), 0);
+            const std::int64_t top = std::max(std::min(y1, y2), 0);
+            const std::int64_t right = std::min<std::int64_t>(std::int64_t{std::max(x1, x2)} - 1, w);
+            const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{std::max(y1, y2)} - 1, h);
+            Rect expectedBox;
+            if (left < right && top < bottom) {
+                expectedBox = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                               static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+                for (std::int32_t y = expectedBox.top; y < expectedBox.bottom; ++y)
+                    for (std::int32_t x = expectedBox.left; x < expectedBox.right; ++x)
+                        expected.Row(y)[x] = BrushPixel(brush, x, y, expected.Row(y)[x]);
+            }
+            EXPECT_EQ(Raster::RectangleFill(p, x1, y1, x2, y2, brush), expectedBox);
+            ASSERT_EQ(p.pixels, expected.pixels)
+                << "actual:\n"
+                << Testing::Render(p, {{'#', RED}, {'b', BLUE}}) << "expected:\n"
+                << Testing::Render(expected, {{'#', RED}, {'b', BLUE}});
+            // The plain fill of a half-open box takes the same path with the box as given.
+            if (brush.kind == Brush::Kind::Solid) {
+                const Rect r{x1, y1, x2, y2};
+                Picture plain = Noise(w, h);
+                Picture plainExpected = plain;
+                const Rect clipped = Kit::Intersect(r, plain.Bounds());
+                for (std::int32_t y = clipped.top; y < clipped.bottom; ++y)
+                    for (std::int32_t x = clipped.left; x < clipped.right; ++x)
+                        plainExpected.Row(y)[x] = brush.colour;
+                EXPECT_EQ(Raster::FillSolid(plain, r, brush.colour), clipped);
+                ASSERT_EQ(plain.pixels, plainExpected.pixels);
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
