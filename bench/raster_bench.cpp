@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -35,58 +36,76 @@ Raster::Brush Solid(std::uint32_t colour)
     return b;
 }
 
-// Shallow lines: 41 to 100 pixels along x, up to 59 down. Items are lines; the counter gives the
-// pixels a line, for comparing per pixel with the lines below.
-void BM_Line100(benchmark::State& state)
+// A set of lines worked out before timing, taken in turn: the loop then costs a load, not the
+// divisions that would make the endpoints. Items are lines; the counter gives the pixels a line
+// (the last point is not drawn), for comparing the sets per pixel.
+struct LineSet {
+    struct Ends {
+        std::int32_t x1, y1, x2, y2;
+    };
+    static constexpr std::size_t SIZE = 4096; // A power of two: the turn is a mask.
+    std::vector<Ends> lines;
+    double pixelsPerLine = 0;
+
+    void Add(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+    {
+        lines.push_back({x1, y1, x2, y2});
+        pixelsPerLine += std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+        if (lines.size() == SIZE)
+            pixelsPerLine /= SIZE;
+    }
+};
+
+void DrawLines(benchmark::State& state, const LineSet& set)
 {
     Kit::Picture& p = Target();
-    std::int32_t i = 0;
-    std::int64_t pixels = 0;
+    std::size_t i = 0;
     for (auto _ : state) {
-        ++i;
-        const std::int32_t x = (i * 37) % (W - 100), y = (i * 11) % (H - 100);
-        benchmark::DoNotOptimize(Raster::Line(p, x, y, x + 100 - (i % 60), y + (i % 60), 0xFF0000,
-                                              Raster::PenStyle::Solid, false));
-        pixels += 100 - (i % 60);
+        const LineSet::Ends& e = set.lines[i++ & (LineSet::SIZE - 1)];
+        benchmark::DoNotOptimize(
+            Raster::Line(p, e.x1, e.y1, e.x2, e.y2, 0xFF0000, Raster::PenStyle::Solid, false));
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["pixels_per_line"] = static_cast<double>(pixels) / static_cast<double>(state.iterations());
+    state.counters["pixels_per_line"] = set.pixelsPerLine;
+}
+
+// Mostly shallow lines: 41 to 100 pixels along x, up to 59 down.
+void BM_Line100(benchmark::State& state)
+{
+    static const LineSet set = [] {
+        LineSet s;
+        for (std::int32_t i = 1; s.lines.size() < LineSet::SIZE; ++i) {
+            const std::int32_t x = (i * 37) % (W - 100), y = (i * 11) % (H - 100);
+            s.Add(x, y, x + 100 - (i % 60), y + (i % 60));
+        }
+        return s;
+    }();
+    DrawLines(state, set);
 }
 BENCHMARK(BM_Line100);
 
 // Lines of 100 pixels (100 steps along the longer axis) at angles spread over the whole turn, wholly
-// inside the picture: fixed endpoints, worked out before timing. Items are pixels.
+// inside the picture, from a fixed seed.
 void BM_Line100RandomAngle(benchmark::State& state)
 {
-    struct Ends {
-        std::int32_t x1, y1, x2, y2;
-    };
-    static const std::vector<Ends> lines = [] {
-        std::vector<Ends> out;
+    static const LineSet set = [] {
+        LineSet s;
         std::mt19937 random(2027);
         std::uniform_real_distribution<double> turn(0.0, 2 * M_PI);
-        for (int k = 0; k < 4096; ++k) {
+        while (s.lines.size() < LineSet::SIZE) {
             const double angle = turn(random);
-            const double c = std::cos(angle), s = std::sin(angle);
-            const double scale = 100.0 / std::max(std::abs(c), std::abs(s));
+            const double c = std::cos(angle), sine = std::sin(angle);
+            const double scale = 100.0 / std::max(std::abs(c), std::abs(sine));
             const auto dx = static_cast<std::int32_t>(std::lround(c * scale));
-            const auto dy = static_cast<std::int32_t>(std::lround(s * scale));
+            const auto dy = static_cast<std::int32_t>(std::lround(sine * scale));
             std::uniform_int_distribution<std::int32_t> x(std::max(0, -dx), W - 1 - std::max(0, dx));
             std::uniform_int_distribution<std::int32_t> y(std::max(0, -dy), H - 1 - std::max(0, dy));
             const std::int32_t x1 = x(random), y1 = y(random);
-            out.push_back({x1, y1, x1 + dx, y1 + dy});
+            s.Add(x1, y1, x1 + dx, y1 + dy);
         }
-        return out;
+        return s;
     }();
-    Kit::Picture& p = Target();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Ends& e = lines[i++ % lines.size()];
-        benchmark::DoNotOptimize(
-            Raster::Line(p, e.x1, e.y1, e.x2, e.y2, 0xFF0000, Raster::PenStyle::Solid, false));
-    }
-    state.SetItemsProcessed(state.iterations() * 100);
-    state.counters["pixels_per_line"] = 100;
+    DrawLines(state, set);
 }
 BENCHMARK(BM_Line100RandomAngle);
 

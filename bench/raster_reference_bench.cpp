@@ -53,11 +53,23 @@ struct Place {
     std::int32_t x, y;
 };
 
-Place PlaceFor(std::int64_t i, std::int32_t margin)
-{
-    return {static_cast<std::int32_t>(margin + (i * 37) % (W - 2 * margin)),
-            static_cast<std::int32_t>(margin + (i * 11) % (H - 2 * margin))};
-}
+// The places a run takes in turn, worked out before timing: the loop then costs both sides a load, not
+// the divisions that make the places (about 3 ns, a tenth of a small fill).
+class Places {
+public:
+    explicit Places(std::int32_t margin)
+    {
+        for (std::int64_t i = 1; i <= static_cast<std::int64_t>(SIZE); ++i)
+            at_.push_back({static_cast<std::int32_t>(margin + (i * 37) % (W - 2 * margin)),
+                           static_cast<std::int32_t>(margin + (i * 11) % (H - 2 * margin))});
+    }
+    Place Next() { return at_[next_++ & (SIZE - 1)]; }
+
+private:
+    static constexpr std::size_t SIZE = 4096; // A power of two: the turn is a mask.
+    std::vector<Place> at_;
+    std::size_t next_ = 0;
+};
 
 // --- Filled rectangles ------------------------------------------------------------------------
 
@@ -66,9 +78,9 @@ void OursRectangle(benchmark::State& state)
     const auto side = static_cast<std::int32_t>(state.range(0));
     const std::int32_t margin = side >= H ? 0 : side;
     const Raster::Brush brush = Solid();
-    std::int64_t i = 0;
+    Places places(margin);
     for (auto _ : state) {
-        const Place p = side >= H ? Place{0, 0} : PlaceFor(++i, margin);
+        const Place p = side >= H ? Place{0, 0} : places.Next();
         // Filled rectangles cover one pixel less than their corners: side x side pixels.
         benchmark::DoNotOptimize(
             Raster::RectangleFill(Ours(), p.x, p.y, p.x + side + 1, p.y + side + 1, brush));
@@ -81,9 +93,9 @@ void TheirsRectangle(benchmark::State& state)
     const auto side = static_cast<std::int32_t>(state.range(0));
     const std::int32_t margin = side >= H ? 0 : side;
     const pixman_color_t colour = {0xC0C0, 0x8080, 0x4040, 0xFFFF};
-    std::int64_t i = 0;
+    Places places(margin);
     for (auto _ : state) {
-        const Place p = side >= H ? Place{0, 0} : PlaceFor(++i, margin);
+        const Place p = side >= H ? Place{0, 0} : places.Next();
         const pixman_rectangle16_t r = {static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y),
                                         static_cast<std::uint16_t>(std::min(side, W)),
                                         static_cast<std::uint16_t>(std::min(side, H))};
@@ -129,9 +141,9 @@ void OursHexagon(benchmark::State& state)
 {
     const std::vector<Kit::Point> shape = RegularPolygon(6, 18);
     const Raster::Brush brush = Solid();
-    std::int64_t i = 0;
+    Places places(20);
     for (auto _ : state) {
-        const Place p = PlaceFor(++i, 20);
+        const Place p = places.Next();
         std::array<Kit::Point, 6> hex{};
         for (int k = 0; k < 6; ++k)
             hex[k] = {p.x + shape[k].x, p.y + shape[k].y};
@@ -143,18 +155,18 @@ void OursHexagon(benchmark::State& state)
 void TheirsHexagon(benchmark::State& state)
 {
     const std::vector<Kit::Point> shape = RegularPolygon(6, 18);
-    std::int64_t i = 0;
+    Places places(20);
     for (auto _ : state)
-        TheirsFan(shape, PlaceFor(++i, 20));
+        TheirsFan(shape, places.Next());
     state.SetItemsProcessed(state.iterations());
 }
 
 void OursDisc(benchmark::State& state)
 {
     const Raster::Brush brush = Solid();
-    std::int64_t i = 0;
+    Places places(46);
     for (auto _ : state) {
-        const Place p = PlaceFor(++i, 46);
+        const Place p = places.Next();
         benchmark::DoNotOptimize(Raster::EllipseFill(Ours(), p.x - 45, p.y - 45, p.x + 45, p.y + 45, brush));
     }
     state.SetItemsProcessed(state.iterations());
@@ -163,9 +175,9 @@ void OursDisc(benchmark::State& state)
 void TheirsDisc(benchmark::State& state)
 {
     const std::vector<Kit::Point> shape = RegularPolygon(64, 45);
-    std::int64_t i = 0;
+    Places places(46);
     for (auto _ : state)
-        TheirsFan(shape, PlaceFor(++i, 46));
+        TheirsFan(shape, places.Next());
     state.SetItemsProcessed(state.iterations());
 }
 
