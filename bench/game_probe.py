@@ -266,7 +266,7 @@ def key_to_picture(build, xs, trials, gap):
         game.send(b" ")
         time.sleep(1.0)
         sent = time.monotonic()
-        box = None
+        box = after = None
         for i in range(trials):
             # The block also falls a step every 1.5 s: send the key only into a still picture, so that
             # a step is seldom taken for the key's answer. The last 10 ms before the key show it still.
@@ -274,6 +274,8 @@ def key_to_picture(build, xs, trials, gap):
             due = sent + gap + 0.001 * (i * 7 % 10)
             time.sleep(max(0.0, due - 0.01 - time.monotonic()))
             before = xs.grab(window, width, height)
+            if before != after:
+                box = None  # Changed since the last move (a step, a new block): watch it all.
             for _ in range(50):
                 time.sleep(max(0.005, min(0.01, due - time.monotonic())))
                 now_pixels = xs.grab(window, width, height)
@@ -285,6 +287,7 @@ def key_to_picture(build, xs, trials, gap):
             game.send(b"\x1b[C" if i % 2 == 0 else b"\x1b[D")
             sent = start = time.monotonic()
             while True:
+                time.sleep(0.0002)  # Grabs back to back would hold up the server's drawing of the move.
                 now = time.monotonic()
                 if xs.grab(window, watched[2], watched[3], watched[0], watched[1]) != start_pixels:
                     times.append((now - start) * 1000)
