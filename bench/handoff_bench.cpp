@@ -13,6 +13,8 @@
 #include "gamekit/internal/raster.h"
 #include "gamekit/platform/null_control.h"
 
+#include "bench/stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -397,25 +399,8 @@ private:
     std::thread thread;
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double StandardDeviation(const std::vector<double>& values)
-{
-    if (values.empty())
-        return 0.0;
-    double sum = 0.0, squares = 0.0;
-    for (const double v : values) {
-        sum += v;
-        squares += v * v;
-    }
-    const double mean = sum / static_cast<double>(values.size());
-    return std::sqrt(std::max(0.0, squares / static_cast<double>(values.size()) - mean * mean));
-}
+using BenchStats::Median;
+using BenchStats::StandardDeviation;
 
 // The handoff beside its floor: rounds of drawing calls and rounds of cache-line round trips take
 // turns on the same pair of processors, so both see the same distance between them even when the

@@ -2,6 +2,8 @@
 // an image beside a plain copy of the same rows.
 #include "gamekit/internal/raster.h"
 
+#include "bench/stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,25 +190,8 @@ void BM_Text300(benchmark::State& state)
 }
 BENCHMARK(BM_Text300);
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double StandardDeviation(const std::vector<double>& values)
-{
-    if (values.empty())
-        return 0.0;
-    double sum = 0.0, squares = 0.0;
-    for (const double v : values) {
-        sum += v;
-        squares += v * v;
-    }
-    const double mean = sum / static_cast<double>(values.size());
-    return std::sqrt(std::max(0.0, squares / static_cast<double>(values.size()) - mean * mean));
-}
+using BenchStats::Median;
+using BenchStats::StandardDeviation;
 
 // Takes every cache line of the rows of pixels out of the caches; false where that cannot be done.
 bool FlushRows(const Kit::Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,

@@ -1,5 +1,7 @@
 #include "gamekit/internal/biasedlock.h"
 
+#include "gamekit/internal/cpurelax.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sched.h>
@@ -22,15 +24,6 @@ long Membarrier(int command)
     return syscall(SYS_membarrier, command, 0U, 0);
 }
 #endif
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "gamekit/internal/event.h"
 
+#include "gamekit/internal/cpurelax.h"
+
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -27,15 +29,6 @@ constexpr int PAUSES_PER_CLOCK_READ = 4096;
 #else
 constexpr int PAUSES_PER_CLOCK_READ = 64;
 #endif
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 #ifdef __EMSCRIPTEN__
 // In the browser the kit's threads are wasm threads, which wait on the shared memory's own futex.
