@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every benchmark (Release, in build/bench) and prints one table of speed figures: each with
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
-# Usage: tools/bench.sh [build-dir]   (about fourteen minutes; installs what it needs, Xvfb, pixman and
+# Usage: tools/bench.sh [build-dir]   (about twenty minutes; installs what it needs, Xvfb, pixman and
 # the web build's among them; the frame programs for a page go to build-dir-web). Exit status 0 when
 # every goal holds.
 set -euo pipefail
