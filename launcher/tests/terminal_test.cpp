@@ -441,8 +441,8 @@ TEST_F(LauncherTerminal, WatchesTheLastSessionAgainOrSaysWhyNot)
     ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
     session.Send("x");
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
-    const std::size_t again = session.Output().rfind(LIST_TITLE);
-    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", again), std::string::npos)
+    // The reason is written after the list: wait for it rather than look once.
+    EXPECT_TRUE(session.WaitFor("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE), PATIENCE))
         << session.Output().substr(mark);
 
     session.Send("q");
@@ -736,17 +736,15 @@ TEST_F(LauncherTerminal, AsAPlayerFoldersThatRefuseGiveReasonsAndTheGamesStillRu
     ASSERT_TRUE(session.WaitFor(FAILURE_END, mark, PATIENCE)) << session.Output().substr(mark);
     session.Send("x");
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE));
-    EXPECT_NE(session.Output().find("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE)),
-              std::string::npos)
+    EXPECT_TRUE(session.WaitFor("GAMEKIT_REPLAY: ", session.Output().rfind(LIST_TITLE), PATIENCE))
         << session.Output().substr(mark);
 
     mark = session.Output().size();
     session.Send("3");
     ASSERT_TRUE(session.WaitFor(LIST_END, mark, PATIENCE)) << session.Output().substr(mark);
-    EXPECT_NE(session.Output().find("Cannot start armorclash: cannot make the folder " +
-                                        (games / "armorclash").string() + ": Permission denied",
-                                    mark),
-              std::string::npos)
+    EXPECT_TRUE(session.WaitFor("Cannot start armorclash: cannot make the folder " +
+                                    (games / "armorclash").string() + ": Permission denied",
+                                mark, PATIENCE))
         << session.Output().substr(mark);
 
     // discdrop's title page, menu 4 (leave), Enter: played, though not recorded.
