@@ -16,6 +16,7 @@
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/framepacer.h"
 #include "gamekit/internal/graph_digest.h"
 #include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
@@ -799,7 +800,7 @@ bool OpenTheWindow(bool& videoStarted)
 void RunWindow()
 {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point lastPresent = Clock::now() - FRAME_INTERVAL;
+    FramePacer::Pacer pacer(FRAME_INTERVAL, Clock::now());
     g.windowLive.store(true, std::memory_order_release);
     MarkAllDirty();
     for (;;) {
@@ -816,18 +817,17 @@ void RunWindow()
         }
         std::int32_t waitMs = IDLE_WAIT_MS;
         if (g.dirtyPending.load(std::memory_order_acquire)) {
-            const auto due = lastPresent + FRAME_INTERVAL - Clock::now();
             waitMs = static_cast<std::int32_t>(
-                std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due).count()));
+                std::chrono::ceil<std::chrono::milliseconds>(pacer.Wait(Clock::now())).count());
         }
         Platform::WindowEvent event;
         if (Platform::WaitEvent(event, waitMs) && HandleEvent(event))
             return;
         if (TakeReplayedWindowEvents())
             return;
-        if (g.dirtyPending.load(std::memory_order_acquire) && Clock::now() - lastPresent >= FRAME_INTERVAL) {
+        if (g.dirtyPending.load(std::memory_order_acquire) && pacer.Ready(Clock::now())) {
             PresentDirty();
-            lastPresent = Clock::now();
+            pacer.Presented(Clock::now());
         }
     }
 }
