@@ -457,12 +457,12 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
     if (style == PenStyle::Solid) {
         if (dv == 0 && xMajor) {
             FillSpan(data + ya * stride + std::min(xa, xb), steps, colour);
-        } else if (first == 0 && du < SHORT_LINE && (!xMajor || 2 * dv >= du)) {
-            // Lines from half a step up, a new row or column every pixel or two, take each pixel's minor
-            // offset floor((2 k dv + du) / (2 du)) straight from k, by a multiply with the reciprocal
-            // rounded up, exact for numerators below 2^31: no step waits on the one before, and no
-            // branch on where the minor coordinate steps, which mispredicts at such slopes. Gentler
-            // lines run faster by the walk below, whose branch mostly goes one way for them.
+        } else if (first == 0 && du < SHORT_LINE) {
+            // A line that starts inside takes each pixel's minor offset floor((2 k dv + du) / (2 du))
+            // straight from k, by a multiply with the reciprocal rounded up, exact for numerators below
+            // 2^31: no step waits on the one before, and no branch on where the minor coordinate steps,
+            // which mispredicts at slopes that vary from line to line (a walk's branch is learnt only
+            // where the same slopes come again and again).
             const auto d = static_cast<std::uint64_t>(twoDu);
             const int shift = 31 + std::bit_width(d - 1);
             const std::uint64_t reciprocal = ((std::uint64_t{1} << shift) + d - 1) / d;
