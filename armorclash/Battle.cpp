@@ -187,21 +187,21 @@ void KeysTankKijker(float& verplx, float& verply, float& hoekkijkz, float& tankx
         key = IO::RdKey();
     switch (key) {
     case '8':
-    case 72:
+    case IO::SCAN_UP:
         verply += STEP * std::cos(g.hoekrijz);
         verplx += STEP * std::sin(g.hoekrijz);
         break;
     case '2':
-    case 80:
+    case IO::SCAN_DOWN:
         verply -= STEP * std::cos(g.hoekrijz);
         verplx -= STEP * std::sin(g.hoekrijz);
         break;
     case '4':
-    case 75:
+    case IO::SCAN_LEFT:
         g.hoekrijz -= TURN;
         break;
     case '6':
-    case 77:
+    case IO::SCAN_RIGHT:
         g.hoekrijz += TURN;
         break;
     case '7':

@@ -9,11 +9,11 @@
 #include "blokaz3d/Score.h"
 #include "gamekit/graph.h"
 #include "gamekit/io.h"
-#include "gamekit/usage.h"
 #include "gamekit/lib.h"
 #include "gamekit/progenv.h"
 #include "gamekit/str.h"
 #include "gamekit/sysclock.h"
+#include "gamekit/usage.h"
 
 #include <array>
 #include <cstdint>
@@ -92,13 +92,7 @@ constexpr std::uint32_t PLANE_SCORE = 100;
 constexpr std::string_view TITLE_PICTURE = "Blokaz3D.bmp";
 
 constexpr unsigned char KEY_BACKSPACE = 8;
-constexpr unsigned char KEY_ENTER = 13;
-constexpr unsigned char KEY_ESC = 27;
 constexpr unsigned char KEY_SPACE = ' ';
-constexpr unsigned char SCAN_UP = 72;
-constexpr unsigned char SCAN_DOWN = 80;
-constexpr unsigned char SCAN_LEFT = 75;
-constexpr unsigned char SCAN_RIGHT = 77;
 
 // All of it belongs to the game's one thread.
 struct State {
@@ -207,7 +201,7 @@ MsgType ScreenHandler(std::string_view spaceText)
             Log(spaceText);
             return StartMainGame;
         }
-        if (key == KEY_ESC) {
+        if (key == IO::KEY_ESCAPE) {
             Log("ESC key detected: quit");
             return Quit;
         }
@@ -243,7 +237,7 @@ bool GetName(std::uint32_t x, std::uint32_t y, NameType& naam)
     std::size_t n = 0;
     for (;;) {
         const unsigned char key = IO::RdKey();
-        if (key == KEY_ENTER || key == KEY_ESC)
+        if (key == IO::KEY_ENTER || key == IO::KEY_ESCAPE)
             return true;
         if (key == 0) {
             // A key without a character (an arrow): its second code is no letter of a name.
@@ -335,16 +329,16 @@ MsgType ArrowMessage()
 {
     const unsigned char code = IO::RdKey();
     switch (code) {
-    case SCAN_UP:
+    case IO::SCAN_UP:
         Log("Up");
         return MoveUp;
-    case SCAN_DOWN:
+    case IO::SCAN_DOWN:
         Log("Down");
         return MoveDown;
-    case SCAN_LEFT:
+    case IO::SCAN_LEFT:
         Log("Left");
         return MoveLeft;
-    case SCAN_RIGHT:
+    case IO::SCAN_RIGHT:
         Log("Right");
         return MoveRight;
     default:
@@ -380,7 +374,7 @@ MsgType MainMessageGenerator()
     case 'q':
         Log("Key 'Q' detected: quit");
         return Quit;
-    case KEY_ESC:
+    case IO::KEY_ESCAPE:
         Log("ESC Key detected: quit");
         return Quit;
     case 'P':

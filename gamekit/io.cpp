@@ -180,11 +180,6 @@ void WriteAdjusted(std::string_view s, std::int32_t width)
 #if !GAMEKIT_DIRECT_DRAW
 
 constexpr std::uint32_t LOCK_STATES = Kit::NUMLOCK_ON | Kit::SCROLLLOCK_ON | Kit::CAPSLOCK_ON;
-constexpr std::uint16_t SCAN_ESCAPE = 1;
-constexpr std::uint16_t SCAN_ENTER = 28;
-constexpr std::uint16_t SCAN_CTRL = 29;
-constexpr std::uint16_t SCAN_SHIFT = 42;
-constexpr std::uint16_t SCAN_ALT = 56;
 
 std::uint8_t CtrlCode(VirtualKey key)
 {
@@ -254,9 +249,9 @@ std::optional<unsigned char> Translate(const KeyEvent& e, unsigned char& pending
     case 0:
     case Kit::ENHANCED_KEY:
         if (e.character != 0)
-            return e.scanCode == SCAN_ENTER ? 13 : e.character;
+            return e.scanCode == SCAN_ENTER ? KEY_ENTER : e.character;
         if (state == 0 && e.scanCode == SCAN_ESCAPE)
-            return 27;
+            return KEY_ESCAPE;
         pending = scan;
         return 0;
     case Kit::SHIFT_PRESSED:

@@ -23,6 +23,35 @@
 
 namespace IO {
 
+// The codes of RdKey that name a key: Enter and Escape as characters, and after a 0 the second code of
+// a key without a character, the PC keyboard's scan code. The kit reads its keys by these names too.
+inline constexpr unsigned char KEY_ENTER = 13;
+inline constexpr unsigned char KEY_ESCAPE = 27;
+inline constexpr unsigned char SCAN_ESCAPE = 1;
+inline constexpr unsigned char SCAN_BACKSPACE = 14;
+inline constexpr unsigned char SCAN_TAB = 15;
+inline constexpr unsigned char SCAN_ENTER = 28;
+inline constexpr unsigned char SCAN_CTRL = 29;
+inline constexpr unsigned char SCAN_SHIFT = 42;
+inline constexpr unsigned char SCAN_RIGHT_SHIFT = 54;
+inline constexpr unsigned char SCAN_ALT = 56;
+inline constexpr unsigned char SCAN_SPACE = 57;
+inline constexpr unsigned char SCAN_CAPS_LOCK = 58;
+inline constexpr unsigned char SCAN_F1 = 59; // F1 to F10 are 59 to 68.
+inline constexpr unsigned char SCAN_HOME = 71;
+inline constexpr unsigned char SCAN_UP = 72;
+inline constexpr unsigned char SCAN_PAGE_UP = 73;
+inline constexpr unsigned char SCAN_LEFT = 75;
+inline constexpr unsigned char SCAN_KEYPAD_5 = 76; // Without num lock.
+inline constexpr unsigned char SCAN_RIGHT = 77;
+inline constexpr unsigned char SCAN_END = 79;
+inline constexpr unsigned char SCAN_DOWN = 80;
+inline constexpr unsigned char SCAN_PAGE_DOWN = 81;
+inline constexpr unsigned char SCAN_INSERT = 82;
+inline constexpr unsigned char SCAN_DELETE = 83;
+inline constexpr unsigned char SCAN_F11 = 87;
+inline constexpr unsigned char SCAN_F12 = 88;
+
 // Result of the last number read or written.
 inline bool OK = true;
 // When TRUE, a text too long for its field is written as question marks.

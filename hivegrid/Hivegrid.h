@@ -2,6 +2,8 @@
 // The bee hunt: a board of hexagons with hidden bees. The board model and its rules, the drawing of
 // the board, and the game flow (title, levels, one game, best time, end dialog). Everything here runs
 // on the game's one thread; the exported globals are the game's state and are game thread only.
+#include "gamekit/io.h"
+
 #include <array>
 #include <cstdint>
 
@@ -54,7 +56,7 @@ inline std::uint32_t gTijd = 0;           // Accepted cursor moves this game.
 inline bool gEindeSpel = false;           // Every bee-free cell uncovered.
 
 // Keys of the game (RdKey's characters).
-constexpr std::uint32_t TOETS_ENTER = 13;
+constexpr std::uint32_t TOETS_ENTER = IO::KEY_ENTER;
 constexpr std::uint32_t TOETS_AANDUIDEN = '0';
 
 // ---------------------------------------------------------------------------------------------------

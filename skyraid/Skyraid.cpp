@@ -328,12 +328,12 @@ void TekenGebouw(GebouwRc building)
 void ReadArrowKey(VliegtuigRc& a)
 {
     const unsigned char code = IO::RdKey();
-    if (code != 72 && code != 80)
+    if (code != IO::SCAN_UP && code != IO::SCAN_DOWN)
         return;
-    if (code == 72 && a.y1 <= 20)
+    if (code == IO::SCAN_UP && a.y1 <= 20)
         return;
     Graph::Rectangle(a.x1, a.y1, a.x1 + PLANE_WIDTH, a.y1 + PLANE_HEIGHT, 0, true);
-    a.y1 = static_cast<Coord>(code == 72 ? a.y1 - 15 : a.y1 + 15);
+    a.y1 = static_cast<Coord>(code == IO::SCAN_UP ? a.y1 - 15 : a.y1 + 15);
 }
 
 void StatusVlucht(VliegtuigRc& a)

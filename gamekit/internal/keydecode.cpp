@@ -22,6 +22,8 @@
 //   stand; either way 0x80..0x9F are control codes, not keys.
 #include "gamekit/internal/keydecode.h"
 
+#include "gamekit/io.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -47,11 +49,11 @@ constexpr std::size_t MAX_SEQUENCE = 32;
 // Parameters are saturated here: no key needs larger numbers, and the arithmetic cannot overflow.
 constexpr std::int32_t MAX_PARAMETER = 9999;
 
-constexpr std::uint16_t SCAN_ESCAPE = 1;
-constexpr std::uint16_t SCAN_BACKSPACE = 14;
-constexpr std::uint16_t SCAN_TAB = 15;
-constexpr std::uint16_t SCAN_ENTER = 28;
-constexpr std::uint16_t SCAN_SPACE = 57;
+using IO::SCAN_BACKSPACE;
+using IO::SCAN_ENTER;
+using IO::SCAN_ESCAPE;
+using IO::SCAN_SPACE;
+using IO::SCAN_TAB;
 
 KeyEvent MakeKey(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state)
 {
@@ -154,17 +156,17 @@ struct Named {
     bool enhanced;
 };
 
-constexpr Named UP{VirtualKey::Up, 72, true};
-constexpr Named DOWN{VirtualKey::Down, 80, true};
-constexpr Named RIGHT{VirtualKey::Right, 77, true};
-constexpr Named LEFT{VirtualKey::Left, 75, true};
-constexpr Named HOME{VirtualKey::Home, 71, true};
-constexpr Named END{VirtualKey::End, 79, true};
-constexpr Named PAGE_UP{VirtualKey::PageUp, 73, true};
-constexpr Named PAGE_DOWN{VirtualKey::PageDown, 81, true};
-constexpr Named INSERT{VirtualKey::Insert, 82, true};
-constexpr Named DELETE{VirtualKey::Delete, 83, true};
-constexpr Named KEYPAD_5{VirtualKey::Keypad5, 76, false};
+constexpr Named UP{VirtualKey::Up, IO::SCAN_UP, true};
+constexpr Named DOWN{VirtualKey::Down, IO::SCAN_DOWN, true};
+constexpr Named RIGHT{VirtualKey::Right, IO::SCAN_RIGHT, true};
+constexpr Named LEFT{VirtualKey::Left, IO::SCAN_LEFT, true};
+constexpr Named HOME{VirtualKey::Home, IO::SCAN_HOME, true};
+constexpr Named END{VirtualKey::End, IO::SCAN_END, true};
+constexpr Named PAGE_UP{VirtualKey::PageUp, IO::SCAN_PAGE_UP, true};
+constexpr Named PAGE_DOWN{VirtualKey::PageDown, IO::SCAN_PAGE_DOWN, true};
+constexpr Named INSERT{VirtualKey::Insert, IO::SCAN_INSERT, true};
+constexpr Named DELETE{VirtualKey::Delete, IO::SCAN_DELETE, true};
+constexpr Named KEYPAD_5{VirtualKey::Keypad5, IO::SCAN_KEYPAD_5, false};
 
 KeyEvent NamedKey(Named named, std::uint32_t state)
 {
@@ -174,9 +176,10 @@ KeyEvent NamedKey(Named named, std::uint32_t state)
 // F1 to F12 (number 1 to 12).
 KeyEvent FunctionKey(std::int32_t number, std::uint32_t state)
 {
-    constexpr std::uint16_t SCANS[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};
+    const auto scan =
+        static_cast<std::uint16_t>(number <= 10 ? IO::SCAN_F1 + number - 1 : IO::SCAN_F11 + number - 11);
     const auto key = static_cast<VirtualKey>(static_cast<std::uint16_t>(VirtualKey::F1) + number - 1);
-    return MakeKey(key, SCANS[number - 1], 0, state);
+    return MakeKey(key, scan, 0, state);
 }
 
 // The modifier parameter of xterm-style sequences: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
