@@ -5,9 +5,10 @@ A game's scripts.json holds what the scripts need to drive that game, each part 
   probe          bench/game_probe.py: settle_seconds at its intro, prompts [question, answer] it asks
                  on the terminal before it draws
   replay_probe   bench/replay_probe.py: its sessions; each a figure's name, the keys to record it with
-                 or a kept recording (kept: its path without .rec), and the folder it runs in (data:
-                 with the game's data files, empty_high_scores: with a table of empty entries,
-                 in_run_folder: the build's own)
+                 or a kept recording (kept: its path without .rec), the folder it runs in (data: with
+                 the game's data files, empty_high_scores: with a table of empty entries,
+                 in_run_folder: the build's own), and the goals bench/bench_table.py sets it
+                 (limit_seconds, least_speedup)
   replay_check   tools/replay_check.py: keys piped in to record a session, or a kept recording
   soak           tools/soak.py: weighted keys (or, for a game that reads typed lines, weighted lines),
                  and probes, keys every screen answers
@@ -16,6 +17,9 @@ A game's scripts.json holds what the scripts need to drive that game, each part 
                  its first picture, its replay session, soak_keys and soak_ending (tools/web_soak.mjs),
                  answer typed when first asked (answer_is: what it is), first_text when the page shows
                  text long before a picture, sound_files counted apart from its transfer
+  bench          bench/bench_table.py: frames [{benchmark, figure, goal_ms, in_page}] of its benchmark
+                 program (in_page: bench/web_frames.cpp times it in a page too), page_transfer_kb, the
+                 goal of a cold load of its page
 Keys are text; a script that writes bytes takes each character as one byte (latin-1)."""
 import json
 import os
