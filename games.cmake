@@ -1,7 +1,9 @@
 # The games, one record each, in the order of the launcher's list. Everything that lists the games is
 # made from here at configure time (gamekit_write_game_lists below): the launcher's table
 # (build/games/games.h), the desktop entries, the collection's metainfo, the pages' list, and
-# build/games.json for the scripts and tests. A game is added here and as its folder of the same name.
+# build/games.json for the scripts and tests. A game is added here and as its folder of the same name,
+# with its tests/scripts.json: the keys, texts and goals the scripts, tests and speed table drive and
+# judge it by (tools/game_scripts.py describes its parts).
 #
 #   gamekit_game(NAME
 #       DESCRIPTION text  one line, the launcher's, also the menu entry's, the page list's and the manual's

@@ -2,130 +2,57 @@
 """Prints the speed table from one run's results: each figure with its median and spread, its goal,
 and whether the goal holds. Goals that compare with references use the references of the same run.
 
+Each row is a record (Row below): its figure's name, its unit, how its value comes from the run's
+named results, its goal and the references measured beside it. A benchmark's result is looked up by
+its name without the run's options that Google Benchmark adds to it (iterations:20, repeats:9,
+min_time:0.500, manual_time, ...), so that changing how long a benchmark runs keeps its row; its
+arguments stay in the name, for they say what is measured. A row whose result is absent shows
+"missing", is listed under the table, and makes the exit status 1, as a goal that does not hold.
+
+Each game's own rows (its heaviest frames, its replays' goals, its page's) come from the "bench",
+"replay_probe" and "page" parts of its scripts.json (tools/game_scripts.py).
+
 Usage: bench_table.py RESULTS_DIR   (the benchmark JSON files and probe.json the runner wrote)"""
+import dataclasses
 import json
 import math
 import os
 import re
 import statistics
+import string
 import sys
+from typing import Callable, Optional
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+import game_scripts  # noqa: E402
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+nan = math.nan
+
+# The parts of a benchmark's name that say how it was run, not what it measures.
+RUN_OPTIONS = re.compile(r"^((iterations|repeats|min_time|min_warmup_time|threads):.*|manual_time|process_time|"
+                         r"real_time)$")
 
 
-def load_benchmarks(path):
-    """Figures of one benchmark program: run name -> (median, spread) in ns of real time."""
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError) as e:
-        print(f"bench_table: {path} unreadable ({e}); its figures are missing", file=sys.stderr)
-        return {}
-    runs, aggregates = {}, {}
-    for b in data.get("benchmarks", []):
-        if b.get("error_occurred"):
-            continue
-        scale = TO_NS[b.get("time_unit", "ns")]
-        name = b.get("run_name", b["name"])
-        if b.get("run_type") == "aggregate":
-            aggregates.setdefault(name, {})[b["aggregate_name"]] = b["real_time"] * scale
-        else:
-            runs.setdefault(name, []).append(b["real_time"] * scale)
-    figures = {}
-    for name, values in runs.items():
-        figures[name] = summarise(values)
-    for name, agg in aggregates.items():
-        if "median" in agg:
-            figures[name] = (agg["median"], agg.get("stddev", 0.0))
-    return figures
-
-
-def load_rounds(paths):
-    """Figures of several runs of one benchmark program, every repetition of each pooled."""
-    runs = {}
-    for path in paths:
-        try:
-            with open(path) as f:
-                data = json.load(f)
-        except (OSError, ValueError) as e:
-            print(f"bench_table: {path} unreadable ({e}); its figures are missing", file=sys.stderr)
-            continue
-        for b in data.get("benchmarks", []):
-            if b.get("error_occurred") or b.get("run_type") == "aggregate":
-                continue
-            runs.setdefault(b.get("run_name", b["name"]), []).append(b["real_time"] * TO_NS[b.get("time_unit", "ns")])
-    return {name: summarise(values) for name, values in runs.items()}
-
-
-def load_counters(path, name, aggregate=None):
-    """The user counters of one benchmark run (the first run of that name), or with aggregate those of
-    that aggregate of its repetitions ("median"), or {}."""
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return {}
-    for b in data.get("benchmarks", []):
-        if b.get("run_name", b["name"]) == name and not b.get("error_occurred") and \
-                (aggregate is None or b.get("aggregate_name") == aggregate):
-            return {k: v for k, v in b.items() if isinstance(v, (int, float))}
-    return {}
-
-
-def load_aggregate_counter(path, name, counter, aggregate="median"):
-    """One user counter of a benchmark's aggregate (by default its median over the repetitions), or nan."""
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return math.nan
-    for b in data.get("benchmarks", []):
-        if (b.get("run_name") == name and b.get("run_type") == "aggregate"
-                and b.get("aggregate_name") == aggregate and not b.get("error_occurred")):
-            return b.get(counter, math.nan)
-    return math.nan
+def stable_name(name):
+    """A benchmark's name without its run options: BM_TekenExplosie/iterations:20/manual_time is
+    BM_TekenExplosie, BM_RedrawAfterKey/0/1 stays."""
+    return "/".join(part for part in name.split("/") if not RUN_OPTIONS.match(part))
 
 
 def summarise(values):
     values = [v for v in values if not math.isnan(v)]
     if not values:
-        return (math.nan, math.nan)
+        return (nan, nan)
     return (statistics.median(values), statistics.pstdev(values) if len(values) > 1 else 0.0)
 
 
 def percentile(values, p):
     ordered = sorted(values)
     if not ordered:
-        return math.nan
+        return nan
     k = min(len(ordered) - 1, max(0, math.ceil(p / 100.0 * len(ordered)) - 1))
     return ordered[k]
-
-
-class Table:
-    def __init__(self):
-        self.rows = []
-
-    def add(self, figure, value, spread, unit, goal_text, holds):
-        self.rows.append((figure, value, spread, unit, goal_text, holds))
-
-    def show(self):
-        header = ("figure", "median", "spread", "goal", "holds")
-        lines = []
-        for figure, value, spread, unit, goal, holds in self.rows:
-            shown = "missing" if value is None or math.isnan(value) else f"{format_value(value)} {unit}"
-            spread_text = "" if spread is None or math.isnan(spread) else f"±{format_value(spread)}"
-            holds_text = "-" if holds is None else ("yes" if holds else "NO")
-            lines.append((figure, shown, spread_text, goal, holds_text))
-        widths = [max(len(str(row[i])) for row in [header] + lines) for i in range(5)]
-        fmt = "| " + " | ".join("{:<%d}" % w for w in widths) + " |"
-        print(fmt.format(*header))
-        print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-        for row in lines:
-            print(fmt.format(*row))
-        judged = [r for r in self.rows if r[5] is not None]
-        held = sum(1 for r in judged if r[5])
-        print(f"\n{held} of {len(judged)} goals hold.")
-        return held == len(judged)
 
 
 def format_value(v):
@@ -140,287 +67,535 @@ def format_value(v):
     return f"{v:.3f}"
 
 
-def main():
-    results = sys.argv[1]
+# ------------------------------------------------------------------------------------------------
+# The run's results by name
 
-    def bench(file):
-        path = os.path.join(results, file)
-        return load_benchmarks(path) if os.path.exists(path) else {}
+class Results:
+    """The files of one run, each read once. Whatever a row asks for and does not find is noted in
+    missing, as "file: name", for the row to say so."""
 
-    def get(figures, name):
-        return figures.get(name, (math.nan, math.nan))
+    def __init__(self, folder):
+        self.folder = folder
+        self.files = {}
+        self.missing = []
 
-    t = Table()
-    nan = math.nan
+    def data(self, file):
+        """A file's JSON, or None (noted) when it is absent or unreadable."""
+        if file not in self.files:
+            path = os.path.join(self.folder, file)
+            try:
+                with open(path) as f:
+                    self.files[file] = json.load(f)
+            except FileNotFoundError:
+                self.files[file] = None
+            except (OSError, ValueError) as e:
+                print(f"bench_table: {path} unreadable ({e}); its figures are missing", file=sys.stderr)
+                self.files[file] = None
+        return self.files[file]
 
-    # The handoff.
-    first, second, pinned = bench("handoff.json"), bench("handoff_direct.json"), bench("handoff_pinned.json")
-    plot_name = "BM_GraphPlot/iterations:100000/repeats:9"
-    rect_name = "BM_GraphSmallFilledRectangle/iterations:100000/repeats:9"
-    mutex_name = "BM_ReferenceMutexHandoff/iterations:100000/repeats:9"
-    ping_name = "BM_ReferencePingPong/iterations:100000/repeats:9"
-    plot, plot_s = get(first, plot_name)
-    mutex, mutex_s = get(first, mutex_name)
-    ping, ping_s = get(first, ping_name)
-    beside = load_counters(os.path.join(results, "handoff.json"), "BM_HandoffBesideFloor/iterations:40/manual_time")
-    kit, kit_s, floor, ratio = (beside.get(k, nan) for k in ("kit_ns", "kit_sd_ns", "floor_ns", "ratio"))
-    t.add("handoff: 1-pixel drawing call, first build, beside the floor on one pair", kit, kit_s, "ns",
-          f"<= 2 x cache-line floor on the same pair ({format_value(floor)} ns; ratio {format_value(ratio)})",
-          ratio <= 2)
-    t.add("handoff: 1-pixel drawing call, first build", plot, plot_s, "ns",
-          f"<= mutex reference / 10 ({format_value(mutex / 10)} ns)", plot <= mutex / 10)
-    v, s = get(first, rect_name)
-    t.add("handoff: 5x5 filled rectangle call, first build", v, s, "ns", "(figure)", None)
-    # The second build draws on the game's thread while the window's thread takes the picture and
-    # presents it at its frame rate; a window that stopped presenting would make the call look cheap.
-    direct_name = "BM_GraphPlot/min_time:0.500/repeats:9"
-    v, s = get(second, direct_name)
-    presents = load_aggregate_counter(os.path.join(results, "handoff_direct.json"), direct_name, "presents_per_s")
-    direct, direct_s = get(second, "BM_ReferenceDirectPlot/min_time:0.500/repeats:9")
-    t.add("handoff: 1-pixel drawing call, second build", v, s, "ns",
-          f"<= 10 ns (window presenting, {format_value(presents)} presents/s, >= 30)", v <= 10 and presents >= 30)
-    t.add("reference: the same pixel drawn by the rasterizer alone", direct, direct_s, "ns", "(reference)", None)
-    t.add("reference: mutex + 2 condition variables", mutex, mutex_s, "ns", "(reference)", None)
-    t.add("reference: cache-line ping-pong, threads placed freely", ping, ping_s, "ns", "(reference)", None)
-    pplot, pplot_s = get(pinned, plot_name)
-    pmutex, pmutex_s = get(pinned, mutex_name)
-    t.add("handoff on one CPU: 1-pixel call, first build", pplot, pplot_s, "ns",
-          f"<= mutex reference on one CPU ({format_value(pmutex)} ns)", pplot <= pmutex)
-    t.add("reference on one CPU: mutex + 2 condition variables", pmutex, pmutex_s, "ns", "(reference)", None)
-    v, s = get(first, "BM_BurstAfterPause/iterations:40/repeats:9")
-    t.add("burst: 1440 small filled rectangles after a pause", v / 1e6, s / 1e6, "ms",
-          "< 3 ms (plane-raid explosion)", v / 1e6 < 3)
+    def note(self, file, name):
+        self.missing.append(f"{file}: {name}")
 
-    # The rasterizer beside the reference library.
-    ref = bench("raster_reference.json")
+    def runs(self, file):
+        """A benchmark file's runs without errors, each with its stable name."""
+        data = self.data(file)
+        return [] if data is None else [(stable_name(b.get("run_name", b["name"])), b)
+                                         for b in data.get("benchmarks", []) if not b.get("error_occurred")]
+
+    def benchmark(self, file, name):
+        """(median, spread) in ns of real time of one benchmark: the median and spread of its
+        repetitions' aggregates when it has them, else of its runs; (nan, nan) and noted when absent
+        or when two benchmarks of the file share the name."""
+        full = {b.get("run_name", b["name"]) for n, b in self.runs(file) if n == name}
+        if len(full) != 1:
+            self.note(file, name if not full else f"{name} (names {len(full)} benchmarks: {sorted(full)})")
+            return (nan, nan)
+        values, aggregates = [], {}
+        for n, b in self.runs(file):
+            if n != name:
+                continue
+            ns = b["real_time"] * TO_NS[b.get("time_unit", "ns")]
+            if b.get("run_type") == "aggregate":
+                aggregates[b["aggregate_name"]] = ns
+            else:
+                values.append(ns)
+        if "median" in aggregates:
+            return (aggregates["median"], aggregates.get("stddev", 0.0))
+        return summarise(values)
+
+    def counter(self, file, name, counter, aggregate=None):
+        """One user counter of the first run of the benchmark, or with aggregate of that aggregate of
+        its repetitions ("median"); nan and noted when absent."""
+        for n, b in self.runs(file):
+            if n == name and (aggregate is None or b.get("aggregate_name") == aggregate):
+                value = b.get(counter)
+                if isinstance(value, (int, float)):
+                    return value
+                break
+        self.note(file, f"{name} {counter}" + (f" ({aggregate})" if aggregate else ""))
+        return nan
+
+    def rounds(self, prefix, name):
+        """(median, spread) of a benchmark over the rounds of one program (PREFIX_1.json to
+        PREFIX_5.json), every repetition of each pooled."""
+        values = []
+        for r in range(1, 6):
+            values += [b["real_time"] * TO_NS[b.get("time_unit", "ns")] for n, b in self.runs(f"{prefix}_{r}.json")
+                       if n == name and b.get("run_type") != "aggregate"]
+        if not values:
+            self.note(f"{prefix}_N.json", name)
+        return summarise(values)
+
+    def get(self, file, *path, default=None):
+        """A value in a JSON file by its keys; default when it is absent, or None and noted when no
+        default is given."""
+        value = self.data(file)
+        for key in path:
+            if not isinstance(value, dict) or key not in value:
+                if default is None:
+                    self.note(file, "/".join(path))
+                return default
+            value = value[key]
+        return value
+
+    def values(self, file, *path):
+        """A list of figures in a JSON file, [] and noted when absent."""
+        found = self.get(file, *path)
+        return found if isinstance(found, list) else []
+
+    def number(self, file, *path):
+        found = self.get(file, *path)
+        return found if isinstance(found, (int, float)) and not isinstance(found, bool) else nan
+
+
+# Ways to a row's value from the results: each returns (median, spread), spread None for one value.
+
+def bench(file, name, scale=1.0):
+    def value(r):
+        v, s = r.benchmark(file, name)
+        return v * scale, s * scale
+    return value
+
+
+def rounds(prefix, name, scale=1.0):
+    def value(r):
+        v, s = r.rounds(prefix, name)
+        return v * scale, s * scale
+    return value
+
+
+def figures(file, *path, scale=1.0):
+    def value(r):
+        v, s = summarise(r.values(file, *path))
+        return v * scale, s * scale
+    return value
+
+
+def median(source):
+    """The median alone of another way to a value, as a reference."""
+    return lambda r: source(r)[0]
+
+
+# ------------------------------------------------------------------------------------------------
+# The rows
+
+@dataclasses.dataclass
+class Row:
+    """One row of the table. figure and goal are texts in which {name} stands for the reference of
+    that name (a number shown as format_value shows it, unless a format follows: {recorded:.1f})."""
+    figure: str
+    unit: str
+    value: Callable  # Results -> (median, spread or None), in unit
+    goal: str
+    # The goal's test on the reference values, the row's own as "value" and "spread"; None for a
+    # figure or a reference, which has no goal.
+    holds: Optional[Callable] = None
+    refs: dict = dataclasses.field(default_factory=dict)  # name -> Results -> the reference's value
+
+
+@dataclasses.dataclass
+class Line:
+    """A row worked out from one run's results."""
+    figure: str
+    value: float
+    spread: Optional[float]
+    unit: str
+    goal: str
+    holds: Optional[bool]
+    missing: list
+
+
+class Filled(string.Formatter):
+    def format_field(self, value, format_spec):
+        if format_spec or not isinstance(value, (int, float)):
+            return super().format_field(value, format_spec)
+        return format_value(value)
+
+
+def work_out(row, results):
+    results.missing = []
+    value, spread = row.value(results)
+    own_missing = bool(results.missing)
+    refs = {name: ref(results) for name, ref in row.refs.items()}
+    text = Filled()
+    holds = None
+    if row.holds is not None:
+        holds = bool(row.holds({**refs, "value": value, "spread": spread}))
+    if own_missing:
+        value = nan
+    return Line(text.format(row.figure, **refs), value, spread, row.unit, text.format(row.goal, **refs), holds,
+                list(dict.fromkeys(results.missing)))
+
+
+def handoff_rows():
+    plot = bench("handoff.json", "BM_GraphPlot")
+    mutex = bench("handoff.json", "BM_ReferenceMutexHandoff")
+    beside = ("handoff.json", "BM_HandoffBesideFloor")
+    direct_plot = bench("handoff_direct.json", "BM_GraphPlot")
+    pinned_mutex = bench("handoff_pinned.json", "BM_ReferenceMutexHandoff")
+    return [
+        Row("handoff: 1-pixel drawing call, first build, beside the floor on one pair", "ns",
+            lambda r: (r.counter(*beside, "kit_ns"), r.counter(*beside, "kit_sd_ns")),
+            "<= 2 x cache-line floor on the same pair ({floor} ns; ratio {ratio})", lambda x: x["ratio"] <= 2,
+            {"floor": lambda r: r.counter(*beside, "floor_ns"), "ratio": lambda r: r.counter(*beside, "ratio")}),
+        Row("handoff: 1-pixel drawing call, first build", "ns", plot, "<= mutex reference / 10 ({tenth} ns)",
+            lambda x: x["value"] <= x["tenth"], {"tenth": lambda r: median(mutex)(r) / 10}),
+        Row("handoff: 5x5 filled rectangle call, first build", "ns",
+            bench("handoff.json", "BM_GraphSmallFilledRectangle"), "(figure)"),
+        # The second build draws on the game's thread while the window's thread takes the picture and
+        # presents it at its frame rate; a window that stopped presenting would make the call look cheap.
+        Row("handoff: 1-pixel drawing call, second build", "ns", direct_plot,
+            "<= 10 ns (window presenting, {presents} presents/s, >= 30)",
+            lambda x: x["value"] <= 10 and x["presents"] >= 30,
+            {"presents": lambda r: r.counter("handoff_direct.json", "BM_GraphPlot", "presents_per_s", "median")}),
+        Row("reference: the same pixel drawn by the rasterizer alone", "ns",
+            bench("handoff_direct.json", "BM_ReferenceDirectPlot"), "(reference)"),
+        Row("reference: mutex + 2 condition variables", "ns", mutex, "(reference)"),
+        Row("reference: cache-line ping-pong, threads placed freely", "ns",
+            bench("handoff.json", "BM_ReferencePingPong"), "(reference)"),
+        Row("handoff on one CPU: 1-pixel call, first build", "ns", bench("handoff_pinned.json", "BM_GraphPlot"),
+            "<= mutex reference on one CPU ({mutex} ns)", lambda x: x["value"] <= x["mutex"],
+            {"mutex": median(pinned_mutex)}),
+        Row("reference on one CPU: mutex + 2 condition variables", "ns", pinned_mutex, "(reference)"),
+        Row("burst: 1440 small filled rectangles after a pause", "ms",
+            bench("handoff.json", "BM_BurstAfterPause", 1e-6), "< 3 ms (plane-raid explosion)",
+            lambda x: x["value"] < 3),
+    ]
+
+
+def raster_rows():
+    rows = []
+
+    def ours_theirs(name):
+        ours, theirs = bench("raster_reference.json", "Ours" + name), bench("raster_reference.json", "Theirs" + name)
+        refs = {"theirs": median(theirs), "theirs_spread": lambda r: theirs(r)[1],
+                "ratio": lambda r: ours(r)[0] / theirs(r)[0] if theirs(r)[0] > 0 else nan}
+        return ours, refs
+
     # Small fills at the floor of hand-tuned code: a share of the reference's time.
-    for label, ours, theirs, share in [("3x3 filled rectangle", "OursRectangle/3", "TheirsRectangle/3", 0.25),
-                                       ("20x20 filled rectangle", "OursRectangle/20", "TheirsRectangle/20", 0.6)]:
-        o, os_ = get(ref, ours)
-        th, th_s = get(ref, theirs)
-        ratio = o / th if th > 0 else nan
-        t.add(f"raster: {label}", o, os_, "ns",
-              f"<= {share:g} x pixman ({format_value(th)} ±{format_value(th_s)} ns; "
-              f"ratio {format_value(ratio)})", ratio <= share)
-    for label, ours, theirs in [("whole-picture filled rectangle", "OursRectangle/1024", "TheirsRectangle/1024"),
-                                ("filled hexagon, side 18", "OursHexagon", "TheirsHexagon"),
-                                ("filled disc, radius 45", "OursDisc", "TheirsDisc"),
-                                ("300-character text", "OursText", "TheirsText")]:
-        o, os_ = get(ref, ours)
-        th, th_s = get(ref, theirs)
+    for label, name, share in [("3x3 filled rectangle", "Rectangle/3", 0.25),
+                               ("20x20 filled rectangle", "Rectangle/20", 0.6)]:
+        ours, refs = ours_theirs(name)
+        rows.append(Row(f"raster: {label}", "ns", ours,
+                        f"<= {share:g} x pixman ({{theirs}} ±{{theirs_spread}} ns; ratio {{ratio}})",
+                        lambda x, share=share: x["ratio"] <= share, refs))
+    for label, name in [("whole-picture filled rectangle", "Rectangle/1024"), ("filled hexagon, side 18", "Hexagon"),
+                        ("filled disc, radius 45", "Disc"), ("300-character text", "Text")]:
+        ours, refs = ours_theirs(name)
         # Both fill a whole picture at the speed of memory: a gap within the runs' own spread is a tie.
-        t.add(f"raster: {label}", o, os_, "ns", f"<= pixman ({format_value(th)} ±{format_value(th_s)} ns)",
-              o <= th + max(os_, th_s))
-    raster = bench("raster.json")
-    line, line_s = get(raster, "BM_Line100")
-    per_second = 1e9 / line if line > 0 else nan
-    t.add("raster: 1-pixel line of 100 pixels", per_second / 1e6, (line_s / line) * per_second / 1e6
-          if line > 0 else nan, "M/s", ">= 3 M/s", per_second >= 3e6)
+        rows.append(Row(f"raster: {label}", "ns", ours, "<= pixman ({theirs} ±{theirs_spread} ns)",
+                        lambda x: x["value"] <= x["theirs"] + max(x["spread"], x["theirs_spread"]), refs))
+
+    def per_second(r):
+        line, line_s = r.benchmark("raster.json", "BM_Line100")
+        rate = 1e9 / line if line > 0 else nan
+        return rate / 1e6, (line_s / line) * rate / 1e6 if line > 0 else nan
+    rows.append(Row("raster: 1-pixel line of 100 pixels", "M/s", per_second, ">= 3 M/s", lambda x: x["value"] >= 3))
+
     # Pixels a second, shallow lines against lines at any angle, in the same run.
     def pixel_rate(name):
-        v, s = get(raster, name)
-        pixels = load_counters(os.path.join(results, "raster.json"), name).get("pixels_per_line", nan)
-        rate = pixels * 1e9 / v if v > 0 else nan
-        return rate, (s / v) * rate if v > 0 else nan
-    shallow, _ = pixel_rate("BM_Line100")
-    rate, rate_s = pixel_rate("BM_Line100RandomAngle")
-    t.add("raster: 1-pixel lines of 100 pixels at random angles", rate / 1e6, rate_s / 1e6, "Mpixel/s",
-          f"time a pixel <= 1.2 x the shallow line's: >= {format_value(shallow / 1.2 / 1e6)} Mpixel/s "
-          f"(shallow {format_value(shallow / 1e6)}; ratio of times {format_value(shallow / rate)})",
-          rate >= shallow / 1.2)
+        def rate(r):
+            v, s = r.benchmark("raster.json", name)
+            pixels = r.counter("raster.json", name, "pixels_per_line")
+            per_second = pixels * 1e9 / v if v > 0 else nan
+            return per_second / 1e6, (s / v) * per_second / 1e6 if v > 0 else nan
+        return rate
+    angled, shallow = pixel_rate("BM_Line100RandomAngle"), median(pixel_rate("BM_Line100"))
+    rows.append(Row("raster: 1-pixel lines of 100 pixels at random angles", "Mpixel/s", angled,
+                    "time a pixel <= 1.2 x the shallow line's: >= {least} Mpixel/s (shallow {shallow}; "
+                    "ratio of times {ratio})", lambda x: x["value"] >= x["shallow"] / 1.2,
+                    {"least": lambda r: shallow(r) / 1.2, "shallow": shallow,
+                     "ratio": lambda r: shallow(r) / angled(r)[0]}))
+
     # blokaz3d's pit restore, in rounds that take turns with a memcpy of the same rows; the medians of
     # the program's repetitions. The goal is on copies from memory, as the game's are; from the caches
     # every way of copying runs at their speed, a figure.
     for cold, label in [(1, ""), (0, ", caches warm")]:
-        put = load_counters(os.path.join(results, "raster.json"),
-                            f"BM_PutImageCopy501BesideMemcpy/cold:{cold}/iterations:2000/manual_time", "median")
-        ours, ours_s, copy, ratio = (put.get(k, nan) for k in ("ours_ns", "ours_sd_ns", "memcpy_ns", "ratio"))
-        against = f"memcpy of the same rows ({format_value(copy)} ns; ratio {format_value(ratio)})"
-        t.add(f"raster: 501x501 picture put (copy){label}", ours, ours_s, "ns",
-              f"<= 1.2 x {against}" if cold else f"(figure; {against})", ratio <= 1.2 if cold else None)
+        put = ("raster.json", f"BM_PutImageCopy501BesideMemcpy/cold:{cold}")
+        against = "memcpy of the same rows ({copy} ns; ratio {ratio})"
+        rows.append(Row(f"raster: 501x501 picture put (copy){label}", "ns",
+                        lambda r, put=put: (r.counter(*put, "ours_ns", "median"), r.counter(*put, "ours_sd_ns", "median")),
+                        f"<= 1.2 x {against}" if cold else f"(figure; {against})",
+                        (lambda x: x["ratio"] <= 1.2) if cold else None,
+                        {"copy": lambda r, put=put: r.counter(*put, "memcpy_ns", "median"),
+                         "ratio": lambda r, put=put: r.counter(*put, "ratio", "median")}))
+    return rows
 
-    # The heaviest frames, through the first build.
-    frames = [("blokaz3d.json", "BM_RedrawAfterKey/0/1", "blokaz3d: redraw after a key (64-cube block)", 1.0),
-              ("blokaz3d.json", "BM_RedrawAfterKey/1/1", "blokaz3d: redraw after a key, pit full", 1.0),
-              ("blokaz3d.json", "BM_FullPitRender", "blokaz3d: full pit render (768 cubes)", 1.0),
-              ("hivegrid.json", "BM_MarkedCell", "hivegrid: a marked bee cell", 5.0),
-              ("hivegrid.json", "BM_WholeBoard", "hivegrid: whole professional board", 5.0),
-              ("armorclash.json", "BM_BattleFrame", "armorclash: one battle frame", 5.0),
-              ("skyraid.json", "BM_MissionFrame", "skyraid: one mission frame", 4.0),
-              ("skyraid.json", "BM_TekenExplosie/iterations:20/manual_time", "skyraid: explosion (1440 cells + erase)", 3.0),
-              ("discdrop.json", "BM_FallingDiscRow/iterations:20/manual_time", "discdrop: one falling disc row", 3.0)]
-    native_frames = {}
-    for file, name, label, goal in frames:
-        v, s = get(bench(file), name)
-        t.add(label, v / 1e6, s / 1e6, "ms", f"< {format_value(goal)} ms", v / 1e6 < goal)
-        native_frames[f"{file[:-len('.json')]}/{name}"] = (label, v)
-    # The game's loop step recorded and not, in rounds of runs of the same program taken in turn.
-    def rounds(prefix):
-        return load_rounds([os.path.join(results, f"{prefix}_{r}.json") for r in range(1, 6)
-                            if os.path.exists(os.path.join(results, f"{prefix}_{r}.json"))])
-    plain, recorded = rounds("blokaz3d_frames"), rounds("blokaz3d_recorded")
-    # A step as the game takes it, its 10 ms wait included, is the goal; the work alone, without the
-    # wait, shows what the recording adds to it (a write of the recording at every wait).
-    for args, label in [("1/10/iterations:50", "with a key and its redraw"), ("0/10/iterations:50", "without a key")]:
-        p, _ = get(plain, f"BM_GameFrame/{args}")
-        v, s = get(recorded, f"BM_GameFrame/{args}")
-        t.add(f"blokaz3d: loop step {label}, session recorded", v / 1e3, s / 1e3, "us",
-              f"<= 1.05 x unrecorded ({format_value(p / 1e3)} us)", v <= 1.05 * p)
+
+def frame_rows(games):
+    """The heaviest frames of each game, through the first build, from its scripts.json."""
+    return [Row(f"{game}: {frame['figure']}", "ms", bench(f"{game}.json", frame["benchmark"], 1e-6),
+                f"< {format_value(frame['goal_ms'])} ms", lambda x, goal=frame["goal_ms"]: x["value"] < goal)
+            for game, scripts in games for frame in scripts.get("bench", {}).get("frames", [])]
+
+
+def loop_rows():
+    # The game's loop step recorded and not, in rounds of runs of the same program taken in turn. A
+    # step as the game takes it, its 10 ms wait included, is the goal; the work alone, without the wait,
+    # shows what the recording adds to it (a write of the recording at every wait).
+    rows = []
+    for args, label in [("1/10", "with a key and its redraw"), ("0/10", "without a key")]:
+        rows.append(Row(f"blokaz3d: loop step {label}, session recorded", "us",
+                        rounds("blokaz3d_recorded", f"BM_GameFrame/{args}", 1e-3), "<= 1.05 x unrecorded ({plain} us)",
+                        lambda x: x["value"] <= 1.05 * x["plain"],
+                        {"plain": median(rounds("blokaz3d_frames", f"BM_GameFrame/{args}", 1e-3))}))
     for args, label in [("1/0", "with a key and its redraw"), ("0/0", "without a key")]:
-        p, _ = get(plain, f"BM_GameFrame/{args}")
-        v, s = get(recorded, f"BM_GameFrame/{args}")
-        t.add(f"blokaz3d: loop step {label}, no wait, recorded", v / 1e3, s / 1e3, "us",
-              f"(figure; unrecorded {format_value(p / 1e3)} us)", None)
-    v, s = get(bench("present.json"), "BM_PresentRect/160/process_time")
-    t.add("window: copy of a 160x160 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "< 0.1 ms", v / 1e6 < 0.1)
-    v, s = get(bench("present.json"), "BM_PresentRect/760/process_time")
-    t.add("window: copy of a 760x760 change (Xvfb), CPU", v / 1e6, s / 1e6, "ms", "(figure)", None)
+        rows.append(Row(f"blokaz3d: loop step {label}, no wait, recorded", "us",
+                        rounds("blokaz3d_recorded", f"BM_GameFrame/{args}", 1e-3), "(figure; unrecorded {plain} us)",
+                        refs={"plain": median(rounds("blokaz3d_frames", f"BM_GameFrame/{args}", 1e-3))}))
+    rows.append(Row("window: copy of a 160x160 change (Xvfb), CPU", "ms",
+                    bench("present.json", "BM_PresentRect/160", 1e-6), "< 0.1 ms", lambda x: x["value"] < 0.1))
+    rows.append(Row("window: copy of a 760x760 change (Xvfb), CPU", "ms",
+                    bench("present.json", "BM_PresentRect/760", 1e-6), "(figure)"))
+    return rows
 
-    # The games as programs.
-    probe_path = os.path.join(results, "probe.json")
-    probe = json.load(open(probe_path)) if os.path.exists(probe_path) else {}
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.cmake")) as manifest:
-        games = re.findall(r"^gamekit_game\(([a-z][a-z0-9_]*)", manifest.read(), re.MULTILINE)
-    for g in games:
-        v, s = summarise(probe.get(f"idle_{g}", []))
-        t.add(f"{g}: CPU waiting at its intro, 10 s", v, s, "%", "< 1 %", v < 1)
-    v, s = summarise(probe.get("idle_blokaz3d-loop", []))
-    t.add("blokaz3d: CPU of the game loop, 10 s", v, s, "%", "< 5 %", v < 5)
+
+def program_rows(games):
+    """The games as programs (bench/game_probe.py)."""
+    names = [game for game, _ in games]
+    rows = [Row(f"{g}: CPU waiting at its intro, 10 s", "%", figures("probe.json", f"idle_{g}"), "< 1 %",
+                lambda x: x["value"] < 1) for g in names]
+    rows.append(Row("blokaz3d: CPU of the game loop, 10 s", "%", figures("probe.json", "idle_blokaz3d-loop"), "< 5 %",
+                    lambda x: x["value"] < 5))
     for gap in ("60ms", "200ms"):
-        keys = probe.get(f"key_to_picture_{gap}", [])
-        apart = gap.replace("ms", " ms")
-        med, spread = summarise(keys)
-        t.add(f"blokaz3d: key to picture, keys in turn {apart} apart, median", med, spread, "ms", "<= 7 ms",
-              med <= 7)
-        p99 = percentile(keys, 99)
-        t.add(f"blokaz3d: key to picture, keys in turn {apart} apart, 99th percentile", p99, None, "ms",
-              "<= 12 ms", p99 <= 12)
-    for g in games:
-        v, s = summarise(probe.get(f"memory_{g}", []))
-        t.add(f"{g}: peak resident memory, headless", v, s, "MB", "< 40 MB", v < 40)
-    for g in games:
-        v, s = summarise(probe.get(f"start_{g}", []))
-        t.add(f"{g}: start to first picture", v, s, "ms", "< 300 ms", v < 300)
+        apart, key = gap.replace("ms", " ms"), f"key_to_picture_{gap}"
+        rows.append(Row(f"blokaz3d: key to picture, keys in turn {apart} apart, median", "ms",
+                        figures("probe.json", key), "<= 7 ms", lambda x: x["value"] <= 7))
+        rows.append(Row(f"blokaz3d: key to picture, keys in turn {apart} apart, 99th percentile", "ms",
+                        lambda r, key=key: (percentile(r.values("probe.json", key), 99), None), "<= 12 ms",
+                        lambda x: x["value"] <= 12))
+    rows += [Row(f"{g}: peak resident memory, headless", "MB", figures("probe.json", f"memory_{g}"), "< 40 MB",
+                 lambda x: x["value"] < 40) for g in names]
+    rows += [Row(f"{g}: start to first picture", "ms", figures("probe.json", f"start_{g}"), "< 300 ms",
+                 lambda x: x["value"] < 300) for g in names]
+    return rows
 
-    # Replays of recorded sessions, headless, against the time each session took when recorded.
-    # blokaz3d's and armorclash's short sessions hardly wait: their speed-up is a figure, not a goal.
-    replay_path = os.path.join(results, "replay.json")
-    replay = json.load(open(replay_path)) if os.path.exists(replay_path) else {}
-    limits = {"hivegrid": 0.2, "blokaz3d-five-minutes": 3.0}
-    for g in games + ["blokaz3d-five-minutes"]:
-        recorded, _ = summarise(replay.get(f"recorded_{g}", []))
-        v, s = summarise(replay.get(f"replay_{g}", []))
-        limit = limits.get(g)
-        goal = f"< {limit * 1000:.0f} ms" if limit else "(figure)"
-        t.add(f"{g}: replay of a session recorded in {recorded:.1f} s", v * 1000, s * 1000, "ms", goal,
-              v < limit if limit else None)
-        speedup = recorded / v if v > 0 else 0.0
-        # hivegrid's goal is its time: its title draws some 190 000 commands through the handoff.
-        waits = g not in ("blokaz3d", "armorclash", "hivegrid")
-        # Five minutes of play are the measure of a whole recording's replay.
-        least = 1000 if g == "blokaz3d-five-minutes" else 100
-        t.add(f"{g}: replay speed-up over real time", speedup, None, "x",
-              f">= {least} x" if waits else "(figure)", speedup >= least if waits else None)
 
+def replay_rows(games):
+    """Replays of recorded sessions, headless, against the time each session took when recorded
+    (bench/replay_probe.py): each game's own session, then the longer ones. A short session that hardly
+    waits has its speed-up as a figure, not a goal."""
+    sessions = [s for _, scripts in games for s in scripts.get("replay_probe", [])]
+    own = {game for game, _ in games}
+    rows = []
+    for s in [s for s in sessions if s["figure"] in own] + [s for s in sessions if s["figure"] not in own]:
+        g, limit, least = s["figure"], s.get("limit_seconds"), s.get("least_speedup")
+        recorded = median(figures("replay.json", f"recorded_{g}"))
+        played = figures("replay.json", f"replay_{g}")
+
+        def speedup(r, recorded=recorded, played=played):
+            v = played(r)[0]
+            return (recorded(r) / v if v > 0 else 0.0), None
+        rows.append(Row(f"{g}: replay of a session recorded in {{recorded:.1f}} s", "ms",
+                        figures("replay.json", f"replay_{g}", scale=1000),
+                        f"< {limit * 1000:.0f} ms" if limit else "(figure)",
+                        (lambda x, limit=limit: x["value"] < limit * 1000) if limit else None, {"recorded": recorded}))
+        rows.append(Row(f"{g}: replay speed-up over real time", "x", speedup, f">= {least} x" if least else "(figure)",
+                        (lambda x, least=least: x["value"] >= least) if least else None))
+    return rows
+
+
+def replay_memory_rows():
     # A replay's memory against its recording's size (bench/replay_memory.py), and the size of a
     # recording of play.
-    memory_path = os.path.join(results, "replay_memory.json")
-    memory = json.load(open(memory_path)) if os.path.exists(memory_path) else {}
-    size = memory.get("file_bytes", nan) / 2**20
-    v, s = summarise(memory.get("peak_mb", []))
-    limit = 1.5 * size + 32
-    t.add(f"replay: peak resident memory, whole {size:.0f} MB recording", v, s, "MB",
-          f"<= 1.5 x size + 32 MB ({format_value(limit)} MB)", v <= limit)
-    v, s = summarise(memory.get("seconds", []))
-    played = memory.get("played_seconds", nan)
-    t.add(f"replay: whole {size:.0f} MB recording to its end", v, s, "s",
-          f"(figure; {format_value(played / 86400)} days of 10 ms frames)", None)
-    speed = played / v if v > 0 else nan
-    t.add(f"replay: speed over the recorded time, whole {size:.0f} MB recording", speed, None, "x",
-          ">= 1000 x real time", speed >= 1000)
-    refused = memory.get("refused_seconds", nan) * 1000
-    lines = memory.get("refused_lines", [])
-    named = memory.get("refused_status") == 1 and len(lines) == 1 and "1 GiB" in lines[0]
-    t.add("replay: a recording of 1 GiB + 1 byte refused", refused, None, "ms",
-          "at once (< 100 ms), status 1, one line naming the 1 GiB limit", named and refused < 100)
-    session_kb = memory.get("session_bytes", nan) / 1024
-    minutes = memory.get("session_seconds", nan) / 60
-    per_minute = session_kb / minutes if minutes > 0 else nan
-    t.add("blokaz3d: recording, bytes per minute of play", per_minute, None, "KB",
-          f"<= 12.8 KB (64 KB in five minutes; the kept session {format_value(session_kb)} KB "
-          f"in {format_value(minutes)} min)", per_minute <= 64 / 5)
+    file = "replay_memory.json"
+    size = lambda r: r.number(file, "file_bytes") / 2**20  # noqa: E731
+    played = lambda r: r.number(file, "played_seconds")  # noqa: E731
+    seconds = figures(file, "seconds")
 
-    # The games in their web pages (bench/web_probe.mjs, headless Chromium on this machine).
-    web_path = os.path.join(results, "web.json")
-    web = json.load(open(web_path)) if os.path.exists(web_path) else {}
-    for g in games:
-        sizes = web.get("download", {}).get(g, {})
-        code, total = sizes.get("code", nan) / 1e6, sizes.get("total", nan) / 1e6
-        t.add(f"{g} in a page: download, wasm and scripts", code, None, "MB",
-              f"< 2 MB (with data, page and style {format_value(total)} MB)", code < 2)
+    def speed(r):
+        v = seconds(r)[0]
+        return (played(r) / v if v > 0 else nan), None
+
+    def refused(r):
+        return r.number(file, "refused_seconds") * 1000, None
+
+    def named(r):
+        lines = r.get(file, "refused_lines", default=[])
+        return r.get(file, "refused_status", default=0) == 1 and len(lines) == 1 and "1 GiB" in lines[0]
+
+    def session(r):
+        kb, minutes = r.number(file, "session_bytes") / 1024, r.number(file, "session_seconds") / 60
+        return kb, minutes, (kb / minutes if minutes > 0 else nan)
+    return [
+        Row("replay: peak resident memory, whole {size:.0f} MB recording", "MB", figures(file, "peak_mb"),
+            "<= 1.5 x size + 32 MB ({limit} MB)", lambda x: x["value"] <= x["limit"],
+            {"size": size, "limit": lambda r: 1.5 * size(r) + 32}),
+        Row("replay: whole {size:.0f} MB recording to its end", "s", seconds,
+            "(figure; {days} days of 10 ms frames)", refs={"size": size, "days": lambda r: played(r) / 86400}),
+        Row("replay: speed over the recorded time, whole {size:.0f} MB recording", "x", speed,
+            ">= 1000 x real time", lambda x: x["value"] >= 1000, {"size": size}),
+        Row("replay: a recording of 1 GiB + 1 byte refused", "ms", refused,
+            "at once (< 100 ms), status 1, one line naming the 1 GiB limit",
+            lambda x: x["named"] and x["value"] < 100, {"named": named}),
+        Row("blokaz3d: recording, bytes per minute of play", "KB", lambda r: (session(r)[2], None),
+            "<= 12.8 KB (64 KB in five minutes; the kept session {kb} KB in {minutes} min)",
+            lambda x: x["value"] <= 64 / 5, {"kb": lambda r: session(r)[0], "minutes": lambda r: session(r)[1]}),
+    ]
+
+
+def page_rows(games):
+    """The games in their web pages (bench/web_probe.mjs, headless Chromium on this machine)."""
+    file = "web.json"
+    rows = []
+    for g, _ in games:
+        rows.append(Row(f"{g} in a page: download, wasm and scripts", "MB",
+                        lambda r, g=g: (r.number(file, "download", g, "code") / 1e6, None),
+                        "< 2 MB (with data, page and style {total} MB)", lambda x: x["value"] < 2,
+                        {"total": lambda r, g=g: r.number(file, "download", g, "total") / 1e6}))
     # What a cold load of each page transfers, as the browser counts it (headers included), beside the
-    # same load asking for no compression; skyraid's sound files apart.
-    for g in games:
-        sizes = web.get("transferred", {}).get(g, {})
-        v, plain = sizes.get("page", nan) / 1e3, sizes.get("plain_page", nan) / 1e3
-        sound, plain_sound = sizes.get("sound", 0) / 1e3, sizes.get("plain_sound", 0) / 1e3
-        ratio = v / plain if plain > 0 else nan
-        reference = f"uncompressed {format_value(plain)} KB, ratio {format_value(ratio)}"
-        if plain_sound:
-            reference += f"; sound apart {format_value(sound)} KB, uncompressed {format_value(plain_sound)} KB"
-        if g == "blokaz3d":
-            t.add(f"{g} in a page: transferred on a cold load", v, None, "KB", f"<= 400 KB ({reference})", v <= 400)
-        else:
-            t.add(f"{g} in a page: transferred on a cold load", v, None, "KB", f"(figure; {reference})", None)
+    # same load asking for no compression; a game's sound files apart.
+    for g, scripts in games:
+        def against(r, g=g):
+            v, plain = r.number(file, "transferred", g, "page") / 1e3, r.number(file, "transferred", g, "plain_page") / 1e3
+            sound = r.get(file, "transferred", g, "sound", default=0) / 1e3
+            plain_sound = r.get(file, "transferred", g, "plain_sound", default=0) / 1e3
+            text = f"uncompressed {format_value(plain)} KB, ratio {format_value(v / plain if plain > 0 else nan)}"
+            if plain_sound:
+                text += f"; sound apart {format_value(sound)} KB, uncompressed {format_value(plain_sound)} KB"
+            return text
+        limit = scripts.get("bench", {}).get("page_transfer_kb")
+        rows.append(Row(f"{g} in a page: transferred on a cold load", "KB",
+                        lambda r, g=g: (r.number(file, "transferred", g, "page") / 1e3, None),
+                        f"<= {limit} KB ({{against}})" if limit else "(figure; {against})",
+                        (lambda x, limit=limit: x["value"] <= limit) if limit else None, {"against": against}))
     # blokaz3d's page at its title, idle, beside the same page with the terminal widget's own cursor blink.
-    idle = web.get("idle", {})
-    widget, _ = summarise(idle.get("console_widget_blink_idle", {}).get("renderer", []))
-    v, s = summarise(idle.get("console_idle", {}).get("renderer", []))
-    t.add("blokaz3d in a page, idle, console focused: processor per 10 s", v, s, "s",
-          f"<= 0.1 s (widget's own cursor blink {format_value(widget)} s, ratio "
-          f"{format_value(v / widget if widget > 0 else nan)})", v <= 0.1)
-    v, s = summarise(idle.get("canvas_idle", {}).get("renderer", []))
-    t.add("blokaz3d in a page, idle, canvas focused: processor per 10 s", v, s, "s", "<= 0.1 s", v <= 0.1)
-    v, s = summarise(idle.get("console_blinking", {}).get("renderer", []))
-    w, _ = summarise(idle.get("console_widget_blink_blinking", {}).get("renderer", []))
-    t.add("blokaz3d in a page, console just focused, its cursor blinking: processor per 10 s", v, s, "s",
-          f"(figure; widget's own blink {format_value(w)} s)", None)
-    for g in ["blokaz3d", "hivegrid", "skyraid", "armorclash"]:
-        v, s = summarise(web.get("first_picture", {}).get(g, []))
-        asked = ", its name typed when asked" if g == "armorclash" else ""
-        t.add(f"{g} in a page: load to first picture{asked}", v, s, "ms", "< 1000 ms", v < 1000)
-    # discdrop's window opens only for a match, after its title page, a menu answer and a 1 s title.
-    v, s = summarise(web.get("first_text", {}).get("discdrop", []))
-    t.add("discdrop in a page: load to its first console text", v, s, "ms", "(figure; no picture before a match)", None)
-    page_frames = web.get("frames", {})
-    for key, (label, native) in native_frames.items():
-        if key not in page_frames:
+    def idle(part):
+        return figures(file, "idle", part, "renderer")
+    rows += [
+        Row("blokaz3d in a page, idle, console focused: processor per 10 s", "s", idle("console_idle"),
+            "<= 0.1 s (widget's own cursor blink {widget} s, ratio {ratio})", lambda x: x["value"] <= 0.1,
+            {"widget": median(idle("console_widget_blink_idle")),
+             "ratio": lambda r: (idle("console_idle")(r)[0] / idle("console_widget_blink_idle")(r)[0]
+                                 if idle("console_widget_blink_idle")(r)[0] > 0 else nan)}),
+        Row("blokaz3d in a page, idle, canvas focused: processor per 10 s", "s", idle("canvas_idle"), "<= 0.1 s",
+            lambda x: x["value"] <= 0.1),
+        Row("blokaz3d in a page, console just focused, its cursor blinking: processor per 10 s", "s",
+            idle("console_blinking"), "(figure; widget's own blink {widget} s)",
+            refs={"widget": median(idle("console_widget_blink_blinking"))}),
+    ]
+    for g, scripts in games:
+        page = scripts.get("page", {})
+        if page.get("first_text"):
             continue
-        v, s = summarise(page_frames[key])
-        ratio = v / native if native > 0 else nan
-        t.add(label.replace(": ", " in a page: ", 1), v / 1e6, s / 1e6, "ms",
-              f"<= 2 x native ({format_value(native / 1e6)} ms; ratio {format_value(ratio)})", ratio <= 2)
-    v, s = summarise(page_frames.get("discdrop/pauses", []))
-    t.add("discdrop in a page: overrun of the row's two 30 ms pauses", v / 1e6, s / 1e6, "ms",
-          "(figure; inside the row's figure)", None)
-    v, s = summarise(page_frames.get(f"handoff/{plot_name}", []))
-    t.add("handoff in a page: 1-pixel drawing call, first build", v, s, "ns",
-          f"(figure; native {format_value(plot)} ns, ratio {format_value(v / plot if plot > 0 else nan)})", None)
+        asked = f", {page['answer_is']} typed when asked" if page.get("answer") else ""
+        rows.append(Row(f"{g} in a page: load to first picture{asked}", "ms", figures(file, "first_picture", g),
+                        "< 1000 ms", lambda x: x["value"] < 1000))
+    # A game whose window opens only for a match, after its title page and a menu answer.
+    for g, scripts in games:
+        if scripts.get("page", {}).get("first_text"):
+            rows.append(Row(f"{g} in a page: load to its first console text", "ms", figures(file, "first_text", g),
+                            "(figure; no picture before a match)"))
+    # The frames bench/web_frames.cpp times in a page, beside the same run's native ones.
+    for g, scripts in games:
+        for frame in scripts.get("bench", {}).get("frames", []):
+            if not frame.get("in_page"):
+                continue
+            native = median(bench(f"{g}.json", frame["benchmark"], 1e-6))
+            page_frame = figures(file, "frames", f"{g}/{frame['benchmark']}", scale=1e-6)
+            rows.append(Row(f"{g} in a page: {frame['figure']}", "ms", page_frame,
+                            "<= 2 x native ({native} ms; ratio {ratio})", lambda x: x["ratio"] <= 2,
+                            {"native": native, "ratio": lambda r, native=native, page_frame=page_frame:
+                             page_frame(r)[0] / native(r) if native(r) > 0 else nan}))
+    rows.append(Row("discdrop in a page: overrun of the row's two 30 ms pauses", "ms",
+                    figures(file, "frames", "discdrop/pauses", scale=1e-6), "(figure; inside the row's figure)"))
+    plot = median(bench("handoff.json", "BM_GraphPlot"))
+    page_plot = figures(file, "frames", "handoff/BM_GraphPlot")
+    rows.append(Row("handoff in a page: 1-pixel drawing call, first build", "ns", page_plot,
+                    "(figure; native {plot} ns, ratio {ratio})",
+                    refs={"plot": plot, "ratio": lambda r: page_plot(r)[0] / plot(r) if plot(r) > 0 else nan}))
 
     # A whole picture's present in a game's page, from the kit's call to the canvas (its conversion and
     # the page's copy), beside the page's earlier way, which converted every pixel in its script.
-    present = web.get("present", {})
-    v, s = summarise(present.get("present", []))
-    ref, ref_s = summarise(present.get("reference", []))
-    page, _ = summarise(present.get("present_page", []))
-    ref_page, _ = summarise(present.get("reference_page", []))
-    t.add("a whole 1024x760 present in a page", v, s, "ms",
-          f"<= 1.5 ms (the page's thread {format_value(page)} ms; ratio to the reference "
-          f"{format_value(v / ref if ref > 0 else nan)})", v <= 1.5)
-    t.add("reference: the same present, every pixel converted in the page's script", ref, ref_s, "ms",
-          f"(reference; the page's thread {format_value(ref_page)} ms)", None)
+    present = figures(file, "present", "present")
+    reference = figures(file, "present", "reference")
+    rows += [
+        Row("a whole 1024x760 present in a page", "ms", present,
+            "<= 1.5 ms (the page's thread {page} ms; ratio to the reference {ratio})", lambda x: x["value"] <= 1.5,
+            {"page": median(figures(file, "present", "present_page")),
+             "ratio": lambda r: present(r)[0] / reference(r)[0] if reference(r)[0] > 0 else nan}),
+        Row("reference: the same present, every pixel converted in the page's script", "ms", reference,
+            "(reference; the page's thread {page} ms)", refs={"page": median(figures(file, "present", "reference_page"))}),
+    ]
+    return rows
 
-    sys.exit(0 if t.show() else 1)
+
+def all_rows(games):
+    """Every row in the table's order; games: (name, scripts.json) in the order of games.cmake."""
+    return (handoff_rows() + raster_rows() + frame_rows(games) + loop_rows() + program_rows(games) +
+            replay_rows(games) + replay_memory_rows() + page_rows(games))
+
+
+# ------------------------------------------------------------------------------------------------
+# The table
+
+def web_frames_by_stable_name(results):
+    """The page's frames file keeps the native benchmarks' full names; they are looked up as the
+    native ones are, without the run options."""
+    data = results.data("web.json")
+    if isinstance(data, dict) and isinstance(data.get("frames"), dict):
+        data["frames"] = {stable_name(k): v for k, v in data["frames"].items()}
+
+
+def show(lines, out=sys.stdout):
+    """Prints the table, the goals that hold and the rows that lack a result; True when every goal
+    holds and no row lacks one."""
+    header = ("figure", "median", "spread", "goal", "holds")
+    cells = []
+    for line in lines:
+        shown = "missing" if line.value is None or math.isnan(line.value) else f"{format_value(line.value)} {line.unit}"
+        spread_text = "" if line.spread is None or math.isnan(line.spread) else f"±{format_value(line.spread)}"
+        holds_text = "-" if line.holds is None else ("yes" if line.holds else "NO")
+        cells.append((line.figure, shown, spread_text, line.goal, holds_text))
+    widths = [max(len(str(row[i])) for row in [header] + cells) for i in range(5)]
+    fmt = "| " + " | ".join("{:<%d}" % w for w in widths) + " |"
+    print(fmt.format(*header), file=out)
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|", file=out)
+    for row in cells:
+        print(fmt.format(*row), file=out)
+    judged = [line for line in lines if line.holds is not None]
+    held = sum(1 for line in judged if line.holds)
+    print(f"\n{held} of {len(judged)} goals hold.", file=out)
+    lacking = [line for line in lines if line.missing]
+    if lacking:
+        print(f"{len(lacking)} rows lack results:", file=out)
+        for line in lacking:
+            print(f"  {line.figure}: {', '.join(line.missing)}", file=out)
+    return held == len(judged) and not lacking
+
+
+def table(folder, games, out=sys.stdout):
+    results = Results(folder)
+    web_frames_by_stable_name(results)
+    return show([work_out(row, results) for row in all_rows(games)], out)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    games = [(name, game_scripts.scripts(name)) for name in game_scripts.names()]
+    sys.exit(0 if table(sys.argv[1], games) else 1)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@ import ctypes
 import json
 import os
 import pty
-import re
 import select
 import signal
 import statistics
@@ -18,14 +17,16 @@ import threading
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-# The games, as games.cmake lists them.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "games.cmake")) as manifest:
-    GAMES = re.findall(r"^gamekit_game\(([a-z][a-z0-9_]*)", manifest.read(), re.MULTILINE)
-# Seconds to let each game reach the place where it waits for a key (hivegrid's title runs ~10 s).
-SETTLE = {"blokaz3d": 3, "hivegrid": 14, "armorclash": 4, "discdrop": 3, "skyraid": 4}
-# What two games ask on the terminal before they draw, and the answers a player would type at once.
-PROMPTS = {"armorclash": [(b"Your name:", b"Tester\r")],
-           "discdrop": [(b"beginnen", b"\r"), (b"cijfer in :", b"1\r")]}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+import game_scripts  # noqa: E402
+
+# The games, as games.cmake lists them, and from each one's scripts.json: the seconds to let it reach the
+# place where it waits for a key (a title may run for seconds), and what it asks on the terminal before
+# it draws, with the answers a player would type at once.
+GAMES = game_scripts.names()
+SETTLE = {name: game_scripts.scripts(name)["probe"]["settle_seconds"] for name in GAMES}
+PROMPTS = {name: [(game_scripts.keys(q), game_scripts.keys(a)) for q, a in
+                  game_scripts.scripts(name)["probe"].get("prompts", [])] for name in GAMES}
 
 
 class Game:

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Measures how fast each game replays a recorded session headless, against the time the session
-took when it was recorded. hivegrid and skyraid replay the sessions kept under their tests/sessions/
-(their titles take too long to record each time), and a five-minute blokaz3d game is kept under
-bench/sessions/ (bench/record_session.py makes it); the other games record a short session here
-first, with piped keys, and replay that.
+took when it was recorded. Each game's scripts.json gives its sessions: kept ones (a title that takes
+too long to record each time, or the five-minute game bench/record_session.py makes), or keys piped
+in to record a short session here first, which is then replayed.
 
 Usage: replay_probe.py BUILD_DIR RUNS   Prints one JSON object: recorded_<game> (seconds, one value)
 and replay_<game> (seconds, one value a run)."""
@@ -16,6 +15,9 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+import game_scripts  # noqa: E402
+
 LIMIT = 120
 
 
@@ -49,48 +51,45 @@ def empty_table():
     return bytes(240) + (0xFEDC).to_bytes(4, "little")
 
 
+def sessions(build):
+    """Every game's sessions from its scripts.json, in the order of the build's games.json: (figure's
+    name, game, its data files, the session's record)."""
+    with open(os.path.join(build, "games.json")) as f:
+        games = json.load(f)
+    return [(session["figure"], game["name"], game["data"], session)
+            for game in games for session in game_scripts.scripts(game["name"], SOURCE).get("replay_probe", [])]
+
+
 def main():
     build, runs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     work = tempfile.mkdtemp(prefix="replay_probe_")
     figures = {}
     try:
-        # Each game: a folder to run in, made again before every run, the keys and a kept recording.
-        def blokaz3d(folder):
-            shutil.copy(os.path.join(SOURCE, "blokaz3d", "data", "Blokaz3D.bmp"), folder)
-            with open(os.path.join(folder, "highscore.dat"), "wb") as f:
-                f.write(empty_table())
-
-        def skyraid(folder):
-            for name in ("Trompa.wav", "Thx.wav", "boom.wav"):
-                shutil.copy(os.path.join(SOURCE, "skyraid", "data", name), folder)
-
-        # (figure's name, program, folder, keys to record with, or the kept recording to replay)
-        games = [
-            ("blokaz3d", "blokaz3d", blokaz3d, " qPim\r\x1b", None),
-            ("blokaz3d-five-minutes", "blokaz3d", blokaz3d, None,
-             os.path.join(SOURCE, "bench", "sessions", "blokaz3d-five-minutes")),
-            ("armorclash", "armorclash", None, "Pim\n8888 9 q", None),
-            ("discdrop", "discdrop", None, "\n2\n1\n1\n4\n4\n4\n5\n3\n2\n\n3\n\n4\n\n", None),
-            ("hivegrid", "hivegrid", "run", None, os.path.join(SOURCE, "hivegrid", "tests", "sessions", "beginner")),
-            ("skyraid", "skyraid", skyraid, None, os.path.join(SOURCE, "skyraid", "tests", "sessions", "mission")),
-        ]
-        for name, game, prepare, keys, kept in games:
+        # Each session: a folder to run in, made again before every run (or the build's own), the keys
+        # to record with, or the kept recording to replay.
+        for name, game, data, session in sessions(build):
             program = os.path.join(build, game, game)
 
             def folder():
-                if prepare == "run":
+                if session.get("in_run_folder"):
                     return os.path.join(build, "run", game)
                 f = os.path.join(work, name)
                 shutil.rmtree(f, ignore_errors=True)
                 os.makedirs(f)
-                if prepare is not None:
-                    prepare(f)
+                if session.get("data"):
+                    for file in data:
+                        shutil.copy(os.path.join(SOURCE, file), f)
+                if session.get("empty_high_scores"):
+                    with open(os.path.join(f, "highscore.dat"), "wb") as table:
+                        table.write(empty_table())
                 return f
 
-            if kept is None:
+            if "kept" not in session:
                 recording = os.path.join(work, name + ".rec")
-                figures[f"recorded_{name}"] = [run(program, folder(), keys, {"GAMEKIT_RECORD": recording})]
+                figures[f"recorded_{name}"] = [run(program, folder(), session["keys"],
+                                                   {"GAMEKIT_RECORD": recording})]
             else:
+                kept = os.path.join(SOURCE, session["kept"])
                 recording = kept + ".rec"
                 with open(kept + ".seconds") as f:
                     figures[f"recorded_{name}"] = [float(f.read())]

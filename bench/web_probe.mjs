@@ -12,7 +12,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {GAMES as MANIFEST, openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
+import {GAMES as MANIFEST, SCRIPTS, openHarness, serveFolder, sleep} from '../web/tests/harness.mjs';
 
 const GAMES = MANIFEST.map((game) => game.name);
 // The files every game page loads besides its own.
@@ -23,8 +23,13 @@ const FRAMES_TIME_LIMIT_MS = 600000;
 const FRAME_LOADS = 3;
 const IDLE_SECONDS = 10;
 const IDLE_ROUNDS = 3;
-// Files counted apart from a page's transfer: skyraid's sound (its data file holds only its wave files).
-const SOUND_FILES = {skyraid: ['skyraid.data']};
+// From each game's scripts.json: the files counted apart from its page's transfer (a game's sound, when
+// its data file holds only its wave files); the answer typed when it first asks (a name asked before its
+// window opens); and whether its page shows text long before any picture (a window opened only for a
+// match), so that its first text is timed instead.
+const SOUND_FILES = Object.fromEntries(GAMES.map((game) => [game, SCRIPTS[game].sound_files ?? []]));
+const ANSWERS = Object.fromEntries(GAMES.map((game) => [game, SCRIPTS[game].answer ?? null]));
+const TEXT_FIRST = GAMES.filter((game) => SCRIPTS[game].first_text);
 
 function log(text) {
   process.stderr.write(`web_probe: ${text}\n`);
@@ -89,7 +94,7 @@ async function watchNetwork(page, onFinished) {
 }
 
 // The bytes one cold load of a game's page transfers (a browser context of its own: nothing cached),
-// by file, until its first picture (discdrop: first console text) and a second after. identity: the
+// by file, until its first picture (or its first console text: TEXT_FIRST) and a second after. identity: the
 // browser asks for no compression, as the pages were served before the compressed copies.
 async function transferred(harness, game, identity) {
   const context = await harness.browser.createBrowserContext();
@@ -102,19 +107,19 @@ async function transferred(harness, game, identity) {
     });
     if (identity)
       await page.setExtraHTTPHeaders({'Accept-Encoding': 'identity'});
-    const answers = {armorclash: 'probe'};
+    const textFirst = TEXT_FIRST.includes(game);
     await page.goto(harness.url + game + '.html');
-    if (game === 'discdrop' || answers[game])
+    if (textFirst || ANSWERS[game])
       await page.waitForFunction(() => window.gamekitConsole && window.gamekitConsole.length > 0,
                                  {timeout: PICTURE_TIME_LIMIT_MS, polling: 50});
-    if (answers[game]) {
-      await page.keyboard.type(answers[game]);
+    if (ANSWERS[game]) {
+      await page.keyboard.type(ANSWERS[game]);
       await page.keyboard.press('Enter');
     }
-    if (game !== 'discdrop')
+    if (!textFirst)
       await page.waitForFunction(() => window.gamekitFirstPictureMs, {timeout: PICTURE_TIME_LIMIT_MS, polling: 50});
     await sleep(1000);
-    const sound = SOUND_FILES[game] || [];
+    const sound = SOUND_FILES[game];
     let page_bytes = 0, sound_bytes = 0;
     for (const [name, bytes] of Object.entries(files)) {
       if (sound.includes(name))
@@ -224,7 +229,7 @@ async function idle(harness) {
 
 // One load of a game's page in a browser context of its own (nothing cached, nothing stored): the
 // milliseconds from the start of the load to the first picture. answer: typed into the console as soon
-// as the game has written its first text (armorclash asks a name before its window opens).
+// as the game has written its first text (a game may ask a name before its window opens).
 async function firstPicture(harness, game, answer) {
   const context = await harness.browser.createBrowserContext();
   try {
@@ -248,8 +253,8 @@ async function firstPicture(harness, game, answer) {
   }
 }
 
-// The milliseconds from the start of the load to the game's first console text (discdrop's window
-// opens only for a match, after its title page, a menu answer and its own one-second title).
+// The milliseconds from the start of the load to the game's first console text (for a game whose
+// window opens only for a match, after its title page, a menu answer and its own title).
 async function firstText(harness, game) {
   const context = await harness.browser.createBrowserContext();
   try {
@@ -317,19 +322,20 @@ async function probe(framesFolder, loads) {
     harness.servers.push(framesServer);
     const result = {download: await downloads(harness), transferred: await transfers(harness),
                     idle: await idle(harness), first_picture: {}, first_text: {}, frames: {}};
-    const answers = {blokaz3d: null, hivegrid: null, skyraid: null, armorclash: 'probe'};
-    for (const [game, answer] of Object.entries(answers)) {
+    for (const game of GAMES.filter((game) => !TEXT_FIRST.includes(game))) {
       const times = [];
       for (let i = 0; i < loads; ++i)
-        times.push(await firstPicture(harness, game, answer));
+        times.push(await firstPicture(harness, game, ANSWERS[game]));
       result.first_picture[game] = times;
       log(`${game}: first picture after ${times.map((t) => Math.round(t)).join(', ')} ms`);
     }
-    const texts = [];
-    for (let i = 0; i < loads; ++i)
-      texts.push(await firstText(harness, 'discdrop'));
-    result.first_text.discdrop = texts;
-    log(`discdrop: first console text after ${texts.map((t) => Math.round(t)).join(', ')} ms`);
+    for (const game of TEXT_FIRST) {
+      const texts = [];
+      for (let i = 0; i < loads; ++i)
+        texts.push(await firstText(harness, game));
+      result.first_text[game] = texts;
+      log(`${game}: first console text after ${texts.map((t) => Math.round(t)).join(', ')} ms`);
+    }
     // Each frame program in FRAME_LOADS pages: how a page's threads land on the processors changes
     // its figures by up to twice from one load to the next on a shared machine, and stays for the load.
     for (let i = 0; i < FRAME_LOADS; ++i) {

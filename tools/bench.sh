@@ -3,7 +3,7 @@
 # its median and spread, its goal, and whether it holds. References are measured in the same run.
 # Usage: tools/bench.sh [build-dir]   (about twenty minutes; installs what it needs, Xvfb, pixman and
 # the web build's among them; the frame programs for a page go to build-dir-web). Exit status 0 when
-# every goal holds.
+# every goal holds and no figure is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh --tests --bench

@@ -5,7 +5,7 @@
 
 RUN_DIR holds each game's working folder (RUN_DIR/GAME) and what they share; it is copied, not
 changed.
-Each game's session (the kept ones of hivegrid and skyraid, keys piped into the others) replays
+Each game's session (its scripts.json's: a kept recording, or keys piped in and recorded) replays
 through its own program to status 0; through every other game's program, started by a link named
 after the recording's game, it is refused with one line naming both; and cut by one byte it replays
 as far as it goes and ends with status 1 and a line that says it stops early. As a player (the user
@@ -18,16 +18,20 @@ import subprocess
 import sys
 import tempfile
 
+import game_scripts
+
 TIME_LIMIT = 120
-PIPED_KEYS = {
-    "blokaz3d": b"q",
-    "armorclash": b"\n\nq",
-    "discdrop": b"\n4\n\n",
-}
-KEPT = {
-    "hivegrid": "hivegrid/tests/sessions/beginner.rec",
-    "skyraid": "skyraid/tests/sessions/mission.rec",
-}
+
+
+def session(source, game):
+    """The game's session from its scripts.json: (keys to pipe in and record, or None; the kept
+    recording's path in source, or None)."""
+    entry = game_scripts.scripts(game, source).get("replay_check", {})
+    if "kept" in entry:
+        return None, entry["kept"]
+    if "keys" in entry:
+        return game_scripts.keys(entry["keys"]), None
+    raise SystemExit("%s: its scripts.json gives no replay_check keys or kept recording" % game)
 
 
 def environment(**extra):
@@ -65,7 +69,7 @@ def main():
     games = {}
     for spec in specs:
         name, program = spec.split("=", 1)
-        games[name] = (os.path.abspath(program), None)
+        games[name] = (os.path.abspath(program), session(source, name))
     scratch = tempfile.mkdtemp(prefix="replay-check-")
     shutil.copytree(run_dir, os.path.join(scratch, "run"), symlinks=True)
     passed = failed = skipped = 0
@@ -82,14 +86,14 @@ def main():
 
     try:
         recordings = {}
-        for name, (program, _) in games.items():
+        for name, (program, (keys, kept)) in games.items():
             folder = os.path.join(scratch, "run", name)
             os.makedirs(folder, exist_ok=True)
             recording = os.path.join(scratch, name + ".rec")
-            if name in KEPT:
-                shutil.copyfile(os.path.join(source, KEPT[name]), recording)
+            if kept is not None:
+                shutil.copyfile(os.path.join(source, kept), recording)
             else:
-                status, err = run([program], folder, PIPED_KEYS[name], GAMEKIT_RECORD=recording)
+                status, err = run([program], folder, keys, GAMEKIT_RECORD=recording)
                 check(name + ": recorded", status == 0, "status %s: %s" % (status, err))
             recordings[name] = recording
 
@@ -125,7 +129,7 @@ def main():
                       status == 1 and expected in err, "status %s: %s" % (status, err))
 
         # As a player: a folder of the player's own where the recordings are not theirs.
-        program = games["discdrop"][0]
+        program, (player_keys, _) = games["discdrop"]
         player = os.path.join(scratch, "player")
         os.makedirs(os.path.join(player, "closed"))
         os.chmod(scratch, 0o755)
@@ -155,7 +159,7 @@ def main():
                      "that user cannot enter)" % program)
                 continue
             before = open(kept, "rb").read() if os.geteuid() == 0 and variables.get("GAMEKIT_RECORD") == kept else None
-            status, err = run(argv, folder, PIPED_KEYS["discdrop"], **variables)
+            status, err = run(argv, folder, player_keys, **variables)
             check("as a player: " + what, status == expected_status and line in err and
                   err.count("\n") == 1, "status %s: %s" % (status, err))
             if before is not None:

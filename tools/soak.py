@@ -18,7 +18,8 @@ import sys
 import tempfile
 import time
 
-from game_terminal import DOWN, ENTER, ESC, LEFT, RIGHT, UP, GameTerminal, describe, in_raw_mode, \
+import game_scripts
+from game_terminal import ENTER, GameTerminal, describe, in_raw_mode, \
     terminal_state, working_folder
 
 # The longest a game may go without showing anything new (terminal output or a changed picture)
@@ -32,36 +33,21 @@ END_SECONDS = 15.0  # From a signal or the last key to the process's end.
 SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
                    b"WARNING: ThreadSanitizer", b"ERROR: ThreadSanitizer")
 
-# (weight, key) per game, towards the keys each game uses; the rare keys that leave the program keep
-# runs short enough that every soak sees many starts and ends.
-KEYS = {
-    "blokaz3d": [(30, UP), (30, DOWN), (30, LEFT), (30, RIGHT), (20, b"0"), (10, b"4"), (10, b"5"),
-                 (10, b"6"), (10, b"7"), (10, b"8"), (10, b"9"), (4, b"p"), (15, b" "), (10, ENTER),
-                 (6, b"a"), (2, b"\x7f"), (1, ESC), (1, b"q"), (2, b"3")],
-    "hivegrid": [(20, b"1"), (20, b"2"), (20, b"3"), (20, b"7"), (20, b"8"), (20, b"9"), (10, b"0"),
-                 (25, ENTER), (3, b"b"), (3, b"i"), (3, b"p"), (6, b"j"), (1, b"n"), (2, UP), (2, ESC),
-                 (3, b"5")],
-    "armorclash": [(30, b"8"), (10, b"2"), (20, b"4"), (20, b"6"), (10, b"7"), (10, b"9"), (10, UP),
-                   (5, DOWN), (10, LEFT), (10, RIGHT), (35, b" "), (8, ENTER), (4, b"x"), (1, b"q"),
-                   (2, ESC), (2, b"5")],
-    "skyraid": [(40, UP), (40, DOWN), (40, b" "), (15, b"0"), (6, b"e"), (4, b"n"), (3, b"h"),
-                (8, ENTER), (1, b"q"), (2, ESC), (3, b"5"), (2, LEFT)],
-}
-
-# Keys that every screen of the game answers (a page that waits for one key, the end of a game),
-# sent in turn once half the hang time has passed without anything new: a player who presses
+# (weight, key) per game, towards the keys each game uses, from its scripts.json; the rare keys that
+# leave the program keep runs short enough that every soak sees many starts and ends. A game that reads
+# typed lines has weighted lines instead: menu choices, columns, stray words, empty lines; "C" stands
+# for a random column and "W" for a random word.
+#
+# Its probes: keys that every screen of the game answers (a page that waits for one key, the end of a
+# game), sent in turn once half the hang time has passed without anything new: a player who presses
 # what the screen asks for must see it answer.
-PROBES = {
-    "blokaz3d": [b" ", ESC],
-    "hivegrid": [ENTER, b"j", b"b"],
-    "armorclash": [b"q"],
-    "discdrop": [b"1" + ENTER, ENTER],
-    "skyraid": [b"e", b"q"],
-}
-
-# discdrop reads typed lines: menu choices, columns, stray words, empty lines.
-DISCDROP_LINES = [(15, b"1"), (25, b"2"), (4, b"3"), (1, b"4"), (50, b"C"), (6, b""), (3, b"0"),
-                  (3, b"W"), (2, b"99"), (2, b"4294967296"), (2, b"-3"), (1, b"\x1b[A")]
+def soak_table(game):
+    table = game_scripts.scripts(game).get("soak")
+    if not isinstance(table, dict) or not table.get("probes") or not (table.get("keys") or table.get("lines")):
+        raise SystemExit("%s: its scripts.json has no soak keys (or lines) and probes" % game)
+    return {"keys": [(w, game_scripts.keys(k)) for w, k in table.get("keys", [])],
+            "lines": [(w, game_scripts.keys(k)) for w, k in table.get("lines", [])],
+            "probes": [game_scripts.keys(k) for k in table["probes"]]}
 
 
 def weighted(rng, table):
@@ -74,10 +60,10 @@ def weighted(rng, table):
     return table[-1][1]
 
 
-def next_input(rng, game):
-    if game != "discdrop":
-        return weighted(rng, KEYS[game])
-    line = weighted(rng, DISCDROP_LINES)
+def next_input(rng, table):
+    if not table["lines"]:
+        return weighted(rng, table["keys"])
+    line = weighted(rng, table["lines"])
     if line == b"C":
         line = str(rng.randint(1, 7)).encode()
     elif line == b"W":
@@ -164,6 +150,8 @@ def stacks(pid, scratch, start):
 
 
 def soak(game, program, rundir, seconds, seed):
+    table = soak_table(game)
+    probes = table["probes"]
     rng = random.Random(seed)
     scratch = tempfile.mkdtemp(prefix="soak-%s-" % game)
     folder = working_folder(game, rundir, scratch)
@@ -187,10 +175,10 @@ def soak(game, program, rundir, seconds, seed):
             probe = 0
             while run.poll() is None and time.monotonic() < end:
                 if time.monotonic() - last_progress > HANG_SECONDS / 2:
-                    run.write(PROBES[game][probe % len(PROBES[game])])
+                    run.write(probes[probe % len(probes)])
                     probe += 1
                 else:
-                    run.write(next_input(rng, game))
+                    run.write(next_input(rng, table))
                 keys += 1
                 time.sleep(rng.uniform(0.005, 0.08))
                 now = time.monotonic()

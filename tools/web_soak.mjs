@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {BLOKAZ3D_EMPTY_TABLE, GAMES as MANIFEST, openHarness, sleep} from '../web/tests/harness.mjs';
+import {BLOKAZ3D_EMPTY_TABLE, GAMES as MANIFEST, SCRIPTS, openHarness, sleep} from '../web/tests/harness.mjs';
 
 const ANSWER_LIMIT_MS = 2000;
 const WATCH_EVERY_MS = 1000;
@@ -61,29 +61,17 @@ function weighted(table) {
 }
 
 // Keys by the names the browser gives them (one character, or a key's name), towards those each game
-// uses; the keys that end a game are sent on purpose, by endGame, not among these.
-const KEYS = {
-  blokaz3d: [[30, 'ArrowUp'], [30, 'ArrowDown'], [30, 'ArrowLeft'], [30, 'ArrowRight'], [20, '0'], [10, '4'],
-             [10, '5'], [10, '6'], [10, '7'], [10, '8'], [10, '9'], [3, 'p'], [15, ' '], [5, 'Enter'], [3, 'a'],
-             [2, 'Backspace']],
-  hivegrid: [[20, '1'], [20, '2'], [20, '3'], [20, '7'], [20, '8'], [20, '9'], [10, '0'], [25, 'Enter'], [3, 'b'],
-             [3, 'i'], [3, 'p'], [6, 'j'], [2, 'ArrowUp'], [3, '5']],
-  armorclash: [[30, '8'], [10, '2'], [20, '4'], [20, '6'], [10, '7'], [10, '9'], [10, 'ArrowUp'], [5, 'ArrowDown'],
-               [10, 'ArrowLeft'], [10, 'ArrowRight'], [35, ' '], [8, 'Enter'], [4, 'x'], [3, 'P'], [2, '5']],
-  // discdrop reads lines: menu choices, columns, stray words, empty lines.
-  discdrop: [[15, '1\n'], [25, '2\n'], [4, '3\n'], [20, '4\n'], [10, '5\n'], [10, '6\n'], [10, '7\n'], [6, '\n'],
-             [3, 'W\n'], [2, '99\n'], [2, '4294967296\n'], [2, '-3\n'], [1, 'ArrowUp']],
-  skyraid: [[40, 'ArrowUp'], [40, 'ArrowDown'], [40, ' '], [15, '0'], [6, 'e'], [4, 'n'], [3, 'h'], [8, 'Enter'],
-            [3, '5'], [2, 'ArrowLeft']],
-};
-// Each game's own way out, as README.md gives it, the waits between its steps included.
-const ENDINGS = {
-  blokaz3d: ['Escape', 'wait', 'q', 'wait', 'q'],
-  hivegrid: ['n', 'wait', 'n'],
-  armorclash: ['q', 'wait', 'q', 'wait', 'q'],
-  discdrop: ['0\n', 'wait', '\n', 'wait', '4\n', 'wait', '\n', 'wait', '\n'],
-  skyraid: ['q', 'wait', 'q', 'wait', 'q'],
-};
+// uses (a game that reads lines gets lines: menu choices, columns, stray words, empty lines); the keys
+// that end a game are sent on purpose, by endGame, not among these. And each game's own way out, as
+// README.md gives it, the waits between its steps included. Both from its scripts.json.
+const KEYS = Object.fromEntries(GAMES.map((game) => [game, SCRIPTS[game].soak_keys]));
+const ENDINGS = Object.fromEntries(GAMES.map((game) => [game, SCRIPTS[game].soak_ending]));
+for (const game of GAMES) {
+  if (!KEYS[game]?.length || !ENDINGS[game]?.length) {
+    console.error(`web_soak: ${game}: its scripts.json gives no page soak_keys or soak_ending`);
+    process.exit(2);
+  }
+}
 // blokaz3d started, ended at once (its score of 0 enters a table of empty entries), a name typed at
 // its prompt (now and then with a stray control character), and q on its end screen.
 const NAMES = ['Ann', 'Bo', 'Kees', 'Zoë', 'Ax\x01y'];

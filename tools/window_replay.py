@@ -15,7 +15,8 @@ import sys
 import tempfile
 import time
 
-from game_terminal import DOWN, ENTER, ESC, LEFT, RIGHT, UP, GameTerminal, describe, in_raw_mode, \
+import game_scripts
+from game_terminal import ENTER, GameTerminal, describe, in_raw_mode, \
     working_folder
 
 START_SECONDS = 45.0  # From exec to raw mode, on a busy machine.
@@ -25,39 +26,18 @@ REPLAY_SECONDS = 60.0
 KEY_PAUSE = 0.08  # Between two keys of a step, as a quick player types.
 SETTLE = 0.2  # Without new output after a step's text: the page is out and the game reads.
 
-# Each session is a list of steps: (text to wait for since the previous step, or None; keys; line).
-# The text is the last a page writes before the game reads, so that nothing but the echo follows.
-# A line step types its keys as a line the game reads with the kit's line editor; the kit echoes
-# it, so its echo stands at the place in the terminal's output where it was typed. Steps without
-# text go at once: the kit queues keys from the start (an intro's included), and a game that polls
-# takes them at its own pace, so they need no waiting beyond the pause between keys.
-SESSIONS = {
-    # The intro, a few moves and turns, the end of the game (its score stays below the table's), and
-    # leaving from the outro.
-    "blokaz3d": [(None, b" ", False), (None, LEFT + LEFT + UP + b"5" + b"0", False),
-                 (None, RIGHT + b"4" + b"0", False), (None, b"q", False), (None, ESC, False)],
-    # The title (any key, once it has played), the beginner level, a few cells, and no more games
-    # once stung: a sweep of the first rows reaches a bee sooner or later on every field.
-    "hivegrid": [(None, b"x", False), (None, b"b", False),
-                 (None, b"1" * 8 + b"7" * 8 + (b"\r9" * 8 + b"\r3" + b"\r1" * 8 + b"\r3") * 5, False),
-                 (None, b"n", False)],
-    # The name, a drive with turns and shots, the end of the battle and of the final page.
-    "armorclash": [(b"Your name: ", b"Pim", True), (None, b"88 4 9 6 8 ", False), (None, b"q", False),
-                   (None, b"q", False)],
-    # The title page, a match against the computer on level 1, the player first, two columns,
-    # the stop, the end page, leaving and the closing page.
-    "discdrop": [(b"Druk op enter om te beginnen", b"", True),
-                 (b"Voer hier het overeenkomstige cijfer in", b"2", True),
-                 (b"dan niveau 3)", b"1", True), (b"laat de speler beginnen)", b"1", True),
-                 (b"(Antwoord 0 => wedstrijd stopt)", b"4", True),
-                 (b"(Antwoord 0 => wedstrijd stopt)", b"3", True),
-                 (b"(Antwoord 0 => wedstrijd stopt)", b"0", True), (b"Druk op enter ...", b"", True),
-                 (b"Voer hier het overeenkomstige cijfer in", b"4", True), (b"de oefeningen en de tips", b"", True)],
-    # The intro, a mission on easy with a climb, shots, a dive and a bomb, its end, and leaving from
-    # the choice screen.
-    "skyraid": [(None, b"e", False), (None, UP + b" " + DOWN + b" " + b"0", False), (None, b"q", False),
-                (None, b"q", False)],
-}
+# A session is a list of steps, from the game's scripts.json: (text to wait for since the previous
+# step, or None; keys; line). The text is the last a page writes before the game reads, so that nothing
+# but the echo follows. A line step types its keys as a line the game reads with the kit's line editor;
+# the kit echoes it, so its echo stands at the place in the terminal's output where it was typed. Steps
+# without text go at once: the kit queues keys from the start (an intro's included), and a game that
+# polls takes them at its own pace, so they need no waiting beyond the pause between keys.
+def session(game):
+    steps = game_scripts.scripts(game).get("window_replay", {}).get("steps")
+    if not steps:
+        raise SystemExit("window_replay %s: its scripts.json has no window_replay steps" % game)
+    return [(None if text is None else game_scripts.keys(text), game_scripts.keys(keys), bool(line))
+            for text, keys, line in steps]
 
 
 class Terminal(GameTerminal):
@@ -119,7 +99,7 @@ def record(game, program, folder, recording, snapshots):
         if not term.wait_for(lambda: in_raw_mode(term.slave), START_SECONDS):
             return None, "never reached raw mode (%s)" % describe(term.status), 0
         mark = 0
-        for text, keys, line in SESSIONS[game]:
+        for text, keys, line in session(game):
             if text is not None and not term.wait_for(lambda: text in term.output[mark:], STEP_SECONDS):
                 return None, "waited in vain for %r (%s); the terminal showed:\n%s" % (
                     text, describe(term.status), term.output[mark:].decode(errors="replace")), 0
@@ -222,7 +202,7 @@ def check(game, program, rundir):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in SESSIONS:
+    if len(argv) != 4 or argv[1] not in game_scripts.names():
         print(__doc__, file=sys.stderr)
         return 2
     return 0 if check(argv[1], os.path.abspath(argv[2]), os.path.abspath(argv[3])) else 1

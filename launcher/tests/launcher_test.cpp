@@ -115,9 +115,14 @@ TEST_F(PrepareGame, FailuresNameWhatIsWrong)
     EXPECT_FALSE(Launcher::PrepareGame(layout, *FindGame("skyraid"), top / "player", error));
     EXPECT_NE(error.find((top / "share" / "skyraid").string()), std::string::npos) << error;
 
+    // A game with no data to copy first: the player's folder is the first thing it needs.
+    const auto games = Launcher::Games();
+    const auto without = std::find_if(games.begin(), games.end(),
+                                      [](const Launcher::Game& game) { return game.dataFolders.empty(); });
+    ASSERT_NE(without, games.end()) << "games.cmake lists no game without data files";
     WriteFile(top / "blocked", "a file where a folder should be");
     error.clear();
-    EXPECT_FALSE(Launcher::PrepareGame(layout, *FindGame("discdrop"), top / "blocked", error));
+    EXPECT_FALSE(Launcher::PrepareGame(layout, *without, top / "blocked", error));
     EXPECT_NE(error.find("blocked"), std::string::npos) << error;
 }
 
@@ -1064,7 +1069,7 @@ TEST_F(Permissions, ReadOnlyAndUnreadablePlacesGiveReasonsNotFailures)
 {
     const Layout layout{top / "bin", top / "share", false};
     WriteFile(top / "share" / "blokaz3d" / "Blokaz3D.bmp", "picture");
-    const fs::path readOnly = top / "readonly" / "discdrop";
+    const fs::path readOnly = top / "readonly" / "game";
     fs::create_directories(readOnly);
     const fs::path unreadable = top / "unreadable" / "blokaz3d";
     WriteFile(unreadable / "highscore.dat", "scores");

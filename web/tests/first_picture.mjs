@@ -8,14 +8,15 @@
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 
-import {describeDifference, openHarness, pagePicture, samePixels, startNative, stillPicture} from './harness.mjs';
+import {SCRIPTS, describeDifference, openHarness, pagePicture, samePixels, startNative,
+        stillPicture} from './harness.mjs';
 
 // The games whose first picture stays on the screen until a key, and how long a picture must stay the
-// same to be that one (longer than any pause of the game's intro: skyraid's holds one picture for 2.5 s
-// before its last; hivegrid's title draws for ten seconds, pausing a quarter of a second at most).
-// armorclash opens its window on the battle under way, and discdrop on a match, after keys (its
-// typed session compares that picture).
-const STILL_MS = {blokaz3d: 600, skyraid: 3500, hivegrid: 1500};
+// same to be that one (its scripts.json's still_ms: longer than any pause of the game's intro). A game
+// that opens its window on play under way, after keys, has none (its typed session compares that
+// picture).
+const STILL_MS = Object.fromEntries(Object.entries(SCRIPTS).filter(([, page]) => page.still_ms > 0)
+                                          .map(([game, page]) => [game, page.still_ms]));
 const chosen = (process.env.GAMEKIT_WEB_GAMES || Object.keys(STILL_MS).join(' ')).split(/\s+/).filter(Boolean);
 
 let harness = null;

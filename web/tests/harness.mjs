@@ -33,6 +33,18 @@ export const GAMES = JSON.parse(fs.readFileSync(path.join(NATIVE || path.join(RO
 export const DATA = Object.fromEntries(GAMES.map((game) => [game.name, Object.fromEntries(
     game.data.map((file) => [file, `${game.data_folder}/${path.basename(file)}`]))]));
 
+// Each game's own data for the pages' tests and probes: the "page" part of its scripts.json (its keys,
+// sessions and waits; tools/game_scripts.py describes them). A game without one stops the script with a
+// line naming the file.
+export const SCRIPTS = Object.fromEntries(GAMES.map((game) => {
+  const file = path.join(ROOT, game.name, 'tests', 'scripts.json');
+  try {
+    return [game.name, JSON.parse(fs.readFileSync(file, 'utf8')).page ?? {}];
+  } catch (error) {
+    throw new Error(`${game.name}: cannot read ${path.relative(ROOT, file)}: ${error.message}`);
+  }
+}));
+
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function findOnPath(name) {

@@ -8,23 +8,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {BLOKAZ3D_EMPTY_TABLE, ROOT, SITE, describeDifference, openHarness, pagePicture, recordNative, samePixels,
-        serveFolder} from './harness.mjs';
+import {BLOKAZ3D_EMPTY_TABLE, ROOT, SCRIPTS, SITE, describeDifference, openHarness, pagePicture, recordNative,
+        samePixels, serveFolder} from './harness.mjs';
 import {readPng} from './png.mjs';
 
-const SESSIONS = {
-  // The intro, a few moves and turns, the game quit (its score below the table's), leaving the outro.
-  blokaz3d: {keys: ' \x1b[D\x1b[D\x1b[A50\x1b[C40q\x1b'},
-  // The title, the beginner level, a sweep of the field that gets stung, no more games.
-  hivegrid: {kept: 'hivegrid/tests/sessions/beginner'},
-  // The intro, a mission on easy, its end and leaving.
-  skyraid: {kept: 'skyraid/tests/sessions/mission'},
-  // The name, a drive with turns and shots, the end of the battle and of the final page.
-  armorclash: {keys: 'Pim\r88 4 9 6 8 qq'},
-  // The title, a whole match against the computer on level 1 (it wins on the twelfth move), the end
-  // page and leaving.
-  discdrop: {keys: '\r2\r1\r1\r4\r4\r4\r4\r4\r4\r3\r3\r\r4\r\r'},
-};
+// Each game's session, from its scripts.json: keys, or a kept recording.
+const SESSIONS = Object.fromEntries(Object.entries(SCRIPTS).map(([game, page]) => [game, page.replay]));
 const RECORD_TIME_LIMIT_MS = 60000;
 // The five minutes of blokaz3d that the replay benchmark measures, recorded with an empty high-score
 // table in the game's folder (bench/record_session.py).
@@ -51,6 +40,7 @@ after(async () => {
 // The recording, its console text and its last picture, kept or made now.
 async function session(game) {
   const recording = path.join(harness.site, 'sessions', game + '.rec');
+  assert.ok(SESSIONS[game], `${game}: its scripts.json gives no session for its page ("page": {"replay": ...})`);
   const {kept, keys} = SESSIONS[game];
   if (kept === undefined)
     return recordNative(harness, game, keys, recording, RECORD_TIME_LIMIT_MS);
