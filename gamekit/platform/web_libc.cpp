@@ -24,9 +24,9 @@ EM_JS(int, BrowserProcessors, (), {
 // A page learns nothing of which processor a thread runs on. But each wasm thread is a worker of its
 // own, which the browser runs beside the others wherever the machine has two processors: then each
 // thread counts as its own processor, and the kit's waits spin a moment for a thread that runs before
-// they sleep (a drawing call costs 0.4 us instead of 5 us on two processors). On one, the spinning
-// thread would hold off the one it waits for, so there is no processor to name and the waits sleep at
-// once.
+// they sleep: a drawing call then costs a fraction of what a sleep and a wake through the browser do.
+// On one, the spinning thread would hold off the one it waits for, so there is no processor to name
+// and the waits sleep at once.
 int sched_getcpu(void)
 {
     constexpr int MIN_PROCESSORS_TO_SPIN = 2;
