@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the platform boundary where it is: the platform layer (gamekit/platform/) includes nothing of
-# the kit beyond its own headers, so any platform can sit beside the others behind platform.h, and a
-# game's own sources never include the platform layer (their tests may: they run against the headless
-# platform). Names every offending include by file and line; exits 1 when there is one.
+# the kit beyond its own headers, so any platform can sit beside the others behind platform.h; the
+# kit's sources outside it name no platform and test no platform's macro, so that what differs
+# between platforms is one of platform.h's functions; and a game's own sources never include the
+# platform layer (their tests may: they run against the headless platform). Names every offending
+# line by file and number; exits 1 when there is one.
 # Usage: tools/check_platform_boundary.sh [source root]
 set -euo pipefail
 tools="$(cd "$(dirname "$0")" && pwd)"
@@ -33,6 +35,12 @@ games+=(launcher)
 report "the platform includes the kit" < <(
     grep -rnIE "${include}(gamekit/|[^\">]*\.\./)" gamekit/platform |
         grep -vE "^[^:]+:[0-9]+:[[:space:]]*${directive}gamekit/platform/([A-Za-z0-9_]+/)*[A-Za-z0-9_]+\.h[\">]" || true)
+
+# The kit's C and C++ sources outside the platform layer, its tests and demo among them.
+report "the kit names a platform" < <(
+    grep -rnIE --include='*.cpp' --include='*.h' --include='*.c' \
+        'EMSCRIPTEN|emscripten|__linux__|__APPLE__|_WIN32|__unix__' gamekit |
+        grep -v '^gamekit/platform/' || true)
 
 existing=()
 for game in "${games[@]}"; do

@@ -342,8 +342,6 @@
 
   function mountPlayFolder() {
     const FS = Module.FS;
-    // The kit reads the program's words where Linux lists them, before main (a replay checks them).
-    FS.writeFile('/proc/self/cmdline', [GAME, ...args].map((word) => word + '\0').join(''));
     FS.mkdir(PLAY);
     // A replay plays in a folder of its own: the kept high scores are neither read nor overwritten.
     if (replay !== null)
@@ -457,6 +455,8 @@
     onAbort: (what) => gameEnded(GAME + ' stopped on an error: ' + what, 'failed'),
     // The calls the kit's threads make on this thread.
     page: {
+      // The program's words, its name first, read before main as well (a replay checks them).
+      programWords: () => [GAME, ...args],
       hasCanvas: () => true,
       openWindow: (width, height) => {
         canvas.width = width;
