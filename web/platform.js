@@ -9,24 +9,25 @@
 // waits (the C side's MAIN_THREAD_EM_ASM): they return at once, and nothing here ever waits for the
 // game. Every call between the page and the kit, in one place:
 //
-//   the kit calls (Module.page)      made on                   for
-//   programWords()                   page (constructors), game the program's name and arguments
-//   hasCanvas()                      graph server              VideoStart
-//   openWindow(width, height)        graph server              OpenWindow
-//   closeWindow()                    graph server              CloseWindow
-//   present(heapU8, heap32, ...)     graph server              Present: rectangles as canvas bytes
-//   showMessage(caption, text)       any thread                ShowMessageBox
-//   write(bytes)                     game                      the console's output, and echo
-//   playSound(bytes, ch, rate, bits) game                      PlayWave
-//   stopSound()                      game (and its endings)    AudioStop
+//   the kit calls (Module.page)      made on the thread          for
+//   programWords()                   page (constructors), game   the program's name and arguments
+//   hasCanvas()                      graph server (the window's) VideoStart
+//   openWindow(width, height)        graph server                OpenWindow
+//   closeWindow()                    graph server                CloseWindow
+//   present(heapU8, heap32, ...)     graph server                Present: rectangles as canvas bytes
+//   showMessage(caption, text)       any                         ShowMessageBox
+//   write(bytes)                     game                        the console's output, and echo
+//   playSound(bytes, ch, rate, bits) game                        PlayWave
+//   stopSound()                      game (and its endings)      AudioStop
 //
-//   the page calls (the kit's exports, on the page's thread)
-//   _gamekit_web_input_buffer()      where typed bytes go, _gamekit_web_input_buffer_size() how many fit
+//   the page calls, on the page's thread (the kit's exports)
+//   _gamekit_web_input_buffer()      where typed bytes go; _gamekit_web_input_buffer_size(): how many fit
 //   _gamekit_web_type(at, count)     the bytes typed into the console or the canvas
 //   _gamekit_web_expose()            the canvas lost its picture: the kit shows it whole again
 //
-//   the runtime calls on the page's thread: print, printErr (standard output's and error's lines,
-//   handed over from any thread), onExit, onAbort, preRun, onRuntimeInitialized (the shell's).
+//   the runtime calls, on the page's thread: print and printErr (standard output's and error's
+//   lines, from any thread), onExit, onAbort, preRun and onRuntimeInitialized (all the shell's); the
+//   shell stops the game's threads on Ctrl-C with the runtime's PThread.terminateAllThreads.
 //
 // In node (web/tests/keybytes.mjs) this file gives keyBytes only; in the page it is
 // window.gamekitPlatform.
