@@ -160,15 +160,15 @@
       .catch((error) => say('The recording ' + replay + ' could not be read: ' + error.message + '.', 'failed'));
   }
 
-  window.gamekitErrors = '';
+  // ------------------------------------------------------------------------------------------------
+  // What is typed, and the game's end.
+
+  window.gamekitErrors = ''; // Standard error's lines, for the tests.
   let gameRunning = false;
   const typedBeforeStart = [];
 
   // In a terminal Ctrl-C and Ctrl-\ end the game at once (its signals, not keys); here too.
   const ENDING_KEYS = /[\x03\x1c]/;
-
-  // ------------------------------------------------------------------------------------------------
-  // The game's end.
 
   let kept = null; // The game's folder in the browser's storage, once it is mounted.
 
