@@ -1,4 +1,4 @@
-// The picture's way to a game page's canvas, on the web platform in the games' own page (web/game.js).
+// The picture's way to a game page's canvas, on the web platform in the games' own page (web/platform.js).
 // Two uses, named by the first argument (the page's ?arg=):
 //   bench              a whole 1024 x 760 picture presented again and again, each present timed from the
 //                      kit's side (the conversion and the page's copy) and in the page, beside the page's

@@ -16,7 +16,7 @@ import {GAMES as MANIFEST, SCRIPTS, openHarness, serveFolder, sleep} from '../we
 
 const GAMES = MANIFEST.map((game) => game.name);
 // The files every game page loads besides its own.
-const SHARED_SCRIPTS = ['game.js', 'watchstore.js', 'xterm/xterm.js'];
+const SHARED_SCRIPTS = ['platform.js', 'shell.js', 'watchstore.js', 'xterm/xterm.js'];
 const SHARED_OTHERS = ['style.css', 'xterm/xterm.css'];
 const PICTURE_TIME_LIMIT_MS = 30000;
 const FRAMES_TIME_LIMIT_MS = 600000;
@@ -167,7 +167,7 @@ async function rendererSeconds(browserSession, before) {
 // The processor a page of blokaz3d costs over IDLE_SECONDS, its title shown and the console or the
 // canvas focused: the seconds of its renderers (the page's thread, the game's threads, painting) and of
 // the page's thread alone (its tasks' time), in two windows: right after the focus (the console's
-// cursor blinking), and idle, once the page's blink has stopped (BLINK_FOR_MS in web/game.js).
+// cursor blinking), and idle, once the page's blink has stopped (BLINK_FOR_MS in web/shell.js).
 // widgetBlink: with the widget's own cursor blink instead, which never stops.
 const BLINK_FOR_SECONDS = 10;
 async function idleCost(harness, browserSession, focus, widgetBlink) {

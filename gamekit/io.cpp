@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using Kit::KeyEvent;
 using Kit::VirtualKey;
@@ -134,20 +135,16 @@ void EnsureStarted()
 // The start body runs as the program starts, before the game's first line: keys typed during an
 // intro are queued unechoed, not shown by a terminal still in line mode. A program asked for its
 // usage answers it and ends; its terminal stays untouched.
-#ifdef __EMSCRIPTEN__
-// Wasm runs no constructor with the program's arguments. In a page the console is the page's own
-// terminal widget, with nothing to leave untouched, so it starts whatever the program was asked.
 GAMEKIT_START_ORDER void StartWithTheProgram()
 {
-    EnsureStarted();
-}
-#else
-GAMEKIT_START_ORDER void StartWithTheProgram(int argc, char** argv, char**)
-{
-    if (!Kit::AsksForHelp(argc, argv))
+    std::vector<std::string> words = Platform::ProgramWords();
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (!Kit::AsksForHelp(static_cast<int>(words.size()), argv.data()))
         EnsureStarted();
 }
-#endif
 
 void BeginWrite()
 {

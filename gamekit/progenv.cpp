@@ -1,13 +1,11 @@
 #include "gamekit/progenv.h"
 
-#include "gamekit/internal/commandline.h"
 #include "gamekit/internal/progenv_testing.h"
 #include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +27,7 @@ void EnsureStarted()
             g.arguments = *replayed;
             return true;
         }
-        g.arguments = CommandLine::Words();
+        g.arguments = Platform::ProgramWords();
         if (!g.arguments.empty())
             g.arguments.erase(g.arguments.begin());
         return true;
@@ -59,25 +57,6 @@ void GetArg(std::uint32_t n, std::span<char> s)
 }
 
 } // namespace ProgEnv
-
-namespace CommandLine {
-
-// The kernel lists the process's words, each ended by 0; the first is the program name.
-std::vector<std::string> Words()
-{
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\0', start), all.size());
-        words.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    return words;
-}
-
-} // namespace CommandLine
 
 namespace ProgEnvTesting {
 

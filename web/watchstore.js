@@ -1,4 +1,4 @@
-// Where a session chosen in the list of games (watch.js) waits for its game's page (game.js): one
+// Where a session chosen in the list of games (watch.js) waits for its game's page (shell.js): one
 // record in the browser's storage, the last one chosen.
 'use strict';
 

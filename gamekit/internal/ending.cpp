@@ -50,7 +50,7 @@ void EndWithoutTheGameThread()
     Platform::RestoreTerminal();
     const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     (void)written;
-    _exit(status);
+    Platform::ExitNow(status);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void EndProgram(std::string_view message, int status)
         WriteErrorLine(message);
     Platform::FlushOutput();
     std::fflush(stdout);
-    std::exit(status);
+    Platform::Exit(status);
 }
 
 void AskToEnd(std::string message, int status)

@@ -1,19 +1,10 @@
 #include "gamekit/internal/event.h"
 
 #include "gamekit/internal/cpurelax.h"
+#include "gamekit/platform/platform.h"
 
-#include <cerrno>
-#include <climits>
 #include <ctime>
 #include <sched.h>
-#include <unistd.h>
-#ifdef __EMSCRIPTEN__
-#include <cmath>
-#include <emscripten/threading.h>
-#else
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#endif
 
 namespace Kit {
 namespace {
@@ -22,39 +13,6 @@ namespace {
 // that draws a frame, and a thread that steps onto another processor; short enough to waste nothing
 // when the other thread goes to sleep.
 constexpr std::int64_t WAIT_BEFORE_SLEEP_NS = 100'000;
-// Pauses between two looks at the clock. wasm has no pause instruction and reads the clock through a
-// call out to the page's script (a microsecond or so), so it looks at the event far more often.
-#ifdef __EMSCRIPTEN__
-constexpr int PAUSES_PER_CLOCK_READ = 4096;
-#else
-constexpr int PAUSES_PER_CLOCK_READ = 64;
-#endif
-
-#ifdef __EMSCRIPTEN__
-// In the browser the kit's threads are wasm threads, which wait on the shared memory's own futex.
-long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec* timeout)
-{
-    const double ms = timeout == nullptr ? INFINITY : timeout->tv_sec * 1e3 + timeout->tv_nsec / 1e6;
-    return emscripten_futex_wait(reinterpret_cast<std::uint32_t*>(word), expected, ms);
-}
-
-void FutexWakeAll(std::atomic<std::uint32_t>* word)
-{
-    emscripten_futex_wake(reinterpret_cast<std::uint32_t*>(word), INT_MAX);
-}
-#else
-long FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec* timeout)
-{
-    return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, timeout,
-                   nullptr, 0);
-}
-
-void FutexWakeAll(std::atomic<std::uint32_t>* word)
-{
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
-            0);
-}
-#endif
 
 std::int64_t NowNs()
 {
@@ -75,7 +33,9 @@ Way HowToWait(const ThreadPresence* setter)
     case ThreadPresence::WAKING:
         return Way::YIELD;
     case ThreadPresence::RUNNING: {
-        const int here = sched_getcpu();
+        if (!Platform::WaitersMaySpin())
+            return Way::SLEEP;
+        const int here = Platform::CurrentProcessor();
         const int there = setter->cpu.load(std::memory_order_relaxed);
         if (here < 0 || there < 0)
             return Way::SLEEP;
@@ -89,6 +49,8 @@ Way HowToWait(const ThreadPresence* setter)
 // Waits without sleeping while that pays, for at most WAIT_BEFORE_SLEEP_NS; true when the event came.
 bool WaitAwake(const ManualResetEvent& event, const ThreadPresence* setter)
 {
+    // Pauses between two looks at the clock.
+    const std::int32_t pausesPerClockRead = Platform::PausesPerClockRead();
     std::int64_t deadline = 0;
     for (;;) {
         const Way way = HowToWait(setter);
@@ -97,7 +59,7 @@ bool WaitAwake(const ManualResetEvent& event, const ThreadPresence* setter)
         if (way == Way::YIELD) {
             sched_yield();
         } else {
-            for (int i = 0; i < PAUSES_PER_CLOCK_READ; ++i) {
+            for (std::int32_t i = 0; i < pausesPerClockRead; ++i) {
                 if (event.IsSet())
                     return true;
                 CpuRelax();
@@ -119,7 +81,7 @@ void PublishCpu(ThreadPresence& presence)
 {
     // Written only when they change: the other thread reads them at every wait, and each write would
     // move their cache line across, once a command.
-    const int here = sched_getcpu();
+    const int here = Platform::CurrentProcessor();
     if (presence.cpu.load(std::memory_order_relaxed) != here)
         presence.cpu.store(here, std::memory_order_relaxed);
     if (presence.state.load(std::memory_order_relaxed) != ThreadPresence::RUNNING)
@@ -131,17 +93,11 @@ void PublishCpu(ThreadPresence& presence)
 // several microseconds a command while others idle. Stepping onto another processor ends that.
 void StepAside(const ThreadPresence& other, ThreadPresence& self)
 {
-    const int here = sched_getcpu();
+    const int here = Platform::CurrentProcessor();
     if (here < 0 || here != other.cpu.load(std::memory_order_relaxed))
         return;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
-        return;
-    cpu_set_t others = allowed;
-    CPU_CLR(here, &others);
-    if (sched_setaffinity(0, sizeof others, &others) == 0)
-        sched_setaffinity(0, sizeof allowed, &allowed);
-    PublishCpu(self);
+    if (Platform::StepOffProcessor(here))
+        PublishCpu(self);
 }
 
 void ManualResetEvent::Set(ThreadPresence* woken)
@@ -152,7 +108,7 @@ void ManualResetEvent::Set(ThreadPresence* woken)
     if (sleepers.load(std::memory_order_seq_cst) != 0) {
         if (woken != nullptr)
             woken->state.store(ThreadPresence::WAKING, std::memory_order_relaxed);
-        FutexWakeAll(&flag);
+        Platform::WakeWordWaiters(flag);
     }
 }
 
@@ -173,7 +129,7 @@ void ManualResetEvent::Wait(const ThreadPresence* setter, ThreadPresence* self, 
         self->state.store(ThreadPresence::ASLEEP, std::memory_order_relaxed);
     sleepers.fetch_add(1, std::memory_order_seq_cst);
     while (flag.load(std::memory_order_seq_cst) == 0)
-        FutexWait(&flag, 0, nullptr);
+        Platform::WaitForWord(flag, 0);
     sleepers.fetch_sub(1, std::memory_order_relaxed);
     if (self != nullptr) {
         PublishCpu(*self);

@@ -3,6 +3,7 @@
 #include "gamekit/internal/overlay_testing.h"
 #include "gamekit/internal/session.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 #include "gamekit/platform/regularfile.h"
 
 #include <array>
@@ -14,10 +15,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <sys/mman.h>
-#define GAMEKIT_FILES_IN_MEMORY 1
-#endif
 
 namespace Overlay {
 namespace {
@@ -30,14 +27,6 @@ struct State {
     // Game thread: the overlay's files by key (the real path of their folder, a slash, their name):
     // the descriptor the overlay keeps open, or REMOVED.
     std::map<std::string, int> files;
-#ifdef __EMSCRIPTEN__
-    // Game thread. The page's file system reads nothing through a copied descriptor of a file without a
-    // name, so there the files keep names in a folder of the overlay's own (in the page's memory, gone
-    // with it), by descriptor, and every open opens the name.
-    std::string folder;
-    std::map<int, std::string> names;
-    unsigned made = 0;
-#endif
     bool forced = false;         // Game thread: a test asked for the overlay.
     bool temporaryFiles = false; // Game thread: a test asked for files in $TMPDIR.
 };
@@ -91,75 +80,13 @@ std::optional<Name> Split(const std::string& path)
 // overlay's writes fail where the folder's would, so the replay takes the recorded session's course.
 int Allowed(const std::string& path, int mode)
 {
-#ifdef __EMSCRIPTEN__
-    // The page's file system knows one user, and no effective one.
-    return ::access(path.c_str(), mode) == 0 ? 0 : errno;
-#else
-    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
-#endif
+    return Platform::AccessFailure(path.c_str(), mode);
 }
 
-#ifdef __EMSCRIPTEN__
-// The folder and its files, so that a page that plays the game again does not gather them.
-void RemoveFolder()
-{
-    for (unsigned n = 1; n <= g.made; ++n)
-        ::unlink((g.folder + "/" + std::to_string(n)).c_str());
-    ::rmdir(g.folder.c_str());
-}
-
-// A new empty file, named in the overlay's folder.
+// A new empty file of the overlay's: nothing is left behind however the program ends.
 int NewFile()
 {
-    if (g.folder.empty()) {
-        std::string pattern = "/tmp/gamekit-replay-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return -1;
-        g.folder = pattern;
-        std::atexit(RemoveFolder);
-    }
-    const std::string name = g.folder + "/" + std::to_string(++g.made);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        g.names[fd] = name;
-    return fd;
-}
-#else
-// A new empty file with no name on disk: nothing is left behind however the program ends.
-int NewFile()
-{
-#ifdef GAMEKIT_FILES_IN_MEMORY
-    if (!g.temporaryFiles) {
-        const int fd = ::memfd_create("gamekit-replay", MFD_CLOEXEC);
-        if (fd >= 0 || errno != ENOSYS)
-            return fd;
-    }
-#endif
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/gamekit-replay-XXXXXX"; // Recognisable, should a crash come in between.
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::unlink(pattern.c_str());
-    return fd;
-}
-#endif
-
-int Dup(int fd)
-{
-#ifdef __EMSCRIPTEN__
-    if (const auto named = g.names.find(fd); named != g.names.end())
-        return ::open(named->second.c_str(), O_RDWR | O_CLOEXEC);
-#endif
-    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-}
-
-void CloseFile(int fd)
-{
-#ifdef __EMSCRIPTEN__
-    g.names.erase(fd);
-#endif
-    ::close(fd);
+    return Platform::NewScratchFile(!g.temporaryFiles);
 }
 
 // A new overlay file with the bytes of the real file at path, or -1 with errno.
@@ -192,7 +119,7 @@ int CopyIn(const std::string& path)
     ::close(from);
     if (failure != 0) {
         if (to >= 0)
-            CloseFile(to);
+            Platform::CloseScratchFile(to);
         errno = failure;
         return -1;
     }
@@ -209,7 +136,7 @@ void Clear()
 {
     for (const auto& [key, fd] : g.files)
         if (fd != REMOVED)
-            CloseFile(fd);
+            Platform::CloseScratchFile(fd);
     g.files.clear();
 }
 
@@ -233,7 +160,7 @@ std::optional<int> Open(const std::string& path, Access access)
     if (held) {
         if (access == Access::Create && ::ftruncate(found->second, 0) != 0)
             return -1;
-        return Dup(found->second);
+        return Platform::DuplicateScratchFile(found->second);
     }
     if (removed && access != Access::Create)
         return Fail(ENOENT);
@@ -257,7 +184,7 @@ std::optional<int> Open(const std::string& path, Access access)
     if (fd < 0)
         return -1;
     g.files[name->key] = fd;
-    return Dup(fd);
+    return Platform::DuplicateScratchFile(fd);
 }
 
 std::optional<bool> Exists(const std::string& path)
@@ -308,7 +235,7 @@ std::optional<int> Rename(const std::string& from, const std::string& to)
     if (fd < 0)
         return errno;
     if (targetHeld)
-        CloseFile(replaced->second);
+        Platform::CloseScratchFile(replaced->second);
     g.files[target->key] = fd;
     g.files[source->key] = REMOVED;
     return 0;
@@ -334,7 +261,7 @@ std::optional<int> Remove(const std::string& path)
     if (const int failure = Allowed(name->folder, W_OK | X_OK))
         return failure;
     if (found != g.files.end())
-        CloseFile(found->second);
+        Platform::CloseScratchFile(found->second);
     g.files[name->key] = REMOVED;
     return 0;
 }

@@ -2,7 +2,6 @@
 #include "gamekit/internal/session.h"
 
 #include "gamekit/internal/charset.h"
-#include "gamekit/internal/commandline.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/graph_digest.h"
@@ -435,7 +434,7 @@ void FinishReplay()
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     // The handlers that ran before this one have put the terminal back and closed the window.
-    std::_Exit(1);
+    Platform::ExitNow(1);
 }
 
 // Compares the program at this pause with the recorded checkpoint that was taken here, if any.
@@ -513,7 +512,7 @@ GAMEKIT_SESSION_ORDER void StartWithTheProgram()
         return;
     if (recording && replaying)
         Kit::EndProgram("GAMEKIT_RECORD and GAMEKIT_REPLAY: only one of them can be set", 1);
-    const std::vector<std::string> words = CommandLine::Words();
+    const std::vector<std::string> words = Platform::ProgramWords();
     g.path = recording ? record : replay;
     if (recording) {
         if (!StartRecording(words))

@@ -6,14 +6,20 @@
 // widget and audio) for them in the emscripten build, gamekit_platform_null (headless, driven by the
 // tests) for the unit tests. A platform includes nothing of the kit: the types that cross this line
 // are its own (keyevent.h, picture.h, startorder.h), and the kit knows them by its own names.
+//
+// The parts: the window, audio, the terminal, and the program itself (its words, its threads' waits,
+// its scratch files, its end). The kit's sources outside this folder name no platform and test no
+// platform's macro (tools/check_platform_boundary.sh).
 #include "gamekit/platform/keyevent.h"
 #include "gamekit/platform/picture.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -103,5 +109,59 @@ void FlushOutput();
 // Writes the echo of typed characters to the terminal, after what is queued: through standard output
 // when that is a terminal, else straight to the terminal of standard input. Game thread only.
 void WriteEcho(std::string_view bytes);
+
+// ---------------------------------------------------------------------------------------------------
+// The program: what it was started with, how its threads wait for one another, the files of its own
+// that nothing else sees, and its end. Any thread unless said otherwise.
+
+// The program's words as it was started: its name, then its arguments. Ready before main, for the
+// kit's work that runs with the program's start.
+std::vector<std::string> ProgramWords();
+
+// Whether a thread that waits for another may spin a moment before it sleeps while the other runs on
+// another processor. False where spinning could only hold the other off (a single processor).
+bool WaitersMaySpin();
+// A number for the processor the calling thread runs on, the same for two threads that share one;
+// -1 when it cannot be told (the waiters then sleep at once). Cheap: no system call where avoidable.
+std::int32_t CurrentProcessor();
+// How many pauses a spinning waiter makes between two looks at the clock: fewer where the clock is
+// cheap to read than where reading it costs as much as a great many pauses.
+std::int32_t PausesPerClockRead();
+// Moves the calling thread, which runs on processor, onto another processor it may run on, leaving
+// the set it may run on as it was. False, having done nothing, when it may run on no other processor
+// or the platform places its threads itself.
+bool StepOffProcessor(std::int32_t processor);
+
+// Sleeps while word holds expected, until WakeWordWaiters on it (or a spurious wake: the caller looks
+// again); returns at once when it holds another value.
+void WaitForWord(std::atomic<std::uint32_t>& word, std::uint32_t expected);
+// Wakes every thread that sleeps in WaitForWord on word.
+void WakeWordWaiters(std::atomic<std::uint32_t>& word);
+
+// Readies ProcessBarrier: true when the platform gives it, a full memory barrier on every processor
+// that runs one of the program's threads; false when the callers must pay for their own barriers.
+// Asked before any thread relies on the answer.
+bool EnableProcessBarrier();
+// Runs that barrier; false when the system refused it after all.
+bool ProcessBarrier();
+
+// A new empty file for reading and writing, close-on-exec, that no other program sees and that is
+// gone however the program ends: in memory where the platform can and inMemory asks, else in the
+// temporary folder ($TMPDIR, else /tmp). -1 with errno on failure.
+int NewScratchFile(bool inMemory);
+// Another descriptor for reading and writing of a scratch file, close-on-exec. -1 with errno.
+int DuplicateScratchFile(int fd);
+// Closes a descriptor of a scratch file (the file itself goes with its last one).
+void CloseScratchFile(int fd);
+// 0 when the program may reach path as mode asks (R_OK, W_OK, X_OK, as access takes them), by its
+// effective user where the system has one; else the errno the check met.
+int AccessFailure(const char* path, int mode);
+
+// Ends the program with status as exit does: the endings registered with atexit run, the static
+// objects are destroyed and standard output is flushed. Game thread, or the endings themselves.
+[[noreturn]] void Exit(int status);
+// Ends the program with status at once, as _Exit does: from an ending (the endings not yet run are
+// skipped), or from another thread when the game thread does not come.
+[[noreturn]] void ExitNow(int status);
 
 } // namespace Platform

@@ -2,7 +2,9 @@
 // thread), so that its waits block that thread and never the page's. The runtime would end the
 // program on the page's thread, running the endings registered with atexit there: the kit's wait
 // for its other threads, which the page's thread must not do. Here the thread that ends the program
-// runs them, as on Linux, and only then hands the end to the page.
+// runs them, as on Linux, and only then hands the end to the page. The kit ends the program through
+// the platform's Exit and ExitNow (web_exit.cpp), which come here; the C library's own exit is left
+// as the runtime has it.
 #include <emscripten.h>
 #include <emscripten/stack.h>
 #include <emscripten/threading.h>
@@ -22,12 +24,12 @@ static int mainArgc;
 static char** mainArgv;
 
 // The runtime's own ends: the program's, and the request for it from a wasm thread.
-EM_JS(void, EndProgram, (int status), { exit(status); });
+EM_JS(void, RuntimeExit, (int status), { exit(status); });
 EM_JS(void, AskPageToEnd, (int status), { exitOnMainThread(status); });
 
 // A thread that ends by unwinding (as the runtime's exit does on a wasm thread) stays alive for the
 // runtime, and stopping it with the others at the end then took the whole page down in Chromium more
-// often than not. So the game's thread always returns from its start function: an exit there jumps
+// often than not. So the game's thread always returns from its start function: an Exit there jumps
 // back to it. Written before the kit's other threads start, read by the game's thread.
 static pthread_t gameThread;
 static jmp_buf endOfGame;
@@ -35,26 +37,26 @@ static int endStatus;
 static int ending; // The endings run: an exit from one of them ends as the runtime does.
 static jmp_buf endOfEndings;
 
-_Noreturn void exit(int status)
+_Noreturn void gamekit_web_exit(int status)
 {
     if (!ending && gameThread != 0 && pthread_equal(pthread_self(), gameThread)) {
         endStatus = status;
         longjmp(endOfGame, 1);
     }
     // Another thread, or the endings themselves: the runtime's own end.
-    EndProgram(status);
+    RuntimeExit(status);
     __builtin_unreachable();
 }
 
 // An ending that decides the status itself (a replay that came out otherwise) skips the endings left,
 // as it does on Linux, and the page is told that status.
-_Noreturn void _Exit(int status)
+_Noreturn void gamekit_web_exit_now(int status)
 {
     if (ending && gameThread != 0 && pthread_equal(pthread_self(), gameThread)) {
         endStatus = status;
         longjmp(endOfEndings, 1);
     }
-    EndProgram(status);
+    RuntimeExit(status);
     __builtin_unreachable();
 }
 

@@ -16,6 +16,11 @@ clean_tree() {
     printf '#include "gamekit/platform/platform.h"\n#include "gamekit/platform/web/canvas.h"\n  #  include <cstdint>\n' \
         >"$1/gamekit/platform/window_web.cpp"
     printf '#include "gamekit/platform/keyevent.h"\n' >"$1/gamekit/internal/keyevent.h"
+    printf 'function(gamekit_add_platform name)\nendfunction()\ngamekit_add_platform(web\n    platform/window_web.cpp)\n' \
+        >"$1/gamekit/CMakeLists.txt"
+    printf '#include "gamekit/platform/platform.h"\n// The platform says whether waits spin.\n' \
+        >"$1/gamekit/internal/event.cpp"
+    printf '#ifdef __EMSCRIPTEN__\n#include <emscripten.h>\n#endif\n' >"$1/gamekit/platform/web_system.cpp"
     printf '#include "StandardSound.h"\n#include "gamekit/sound.h"\n#include "gamekit/io.h"\n' \
         >"$1/skyraid/StandardSound.cpp"
     printf '#include "gamekit/platform/null_audio_control.h"\n' >"$1/skyraid/tests/sound_test.cpp"
@@ -36,6 +41,12 @@ cases=(
     'gamekit/platform/window_web.cpp|#include "../internal/keyevent.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
     'gamekit/platform/window_web.cpp|#include "gamekit/graph.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
     'gamekit/platform/window_web.cpp|#include "gamekit/platform/../internal/console.h"|gamekit/platform/window_web.cpp:4: the platform includes the kit'
+    'gamekit/internal/event.cpp|#ifdef __EMSCRIPTEN__|gamekit/internal/event.cpp:3: the kit names a platform'
+    'gamekit/internal/event.cpp|#include <emscripten/threading.h>|gamekit/internal/event.cpp:3: the kit names a platform'
+    'gamekit/io.cpp|#if defined(__linux__) && !defined(NDEBUG)|gamekit/io.cpp:1: the kit names a platform'
+    'gamekit/tests/wait_test.cpp|#if _WIN32|gamekit/tests/wait_test.cpp:1: the kit names a platform'
+    'gamekit/platform/platform.h|[[noreturn]] void Exit(int status);|gamekit/CMakeLists.txt:3: the platform web defines no Exit (gamekit/platform/platform.h:5)'
+    'gamekit/platform/platform.h|std::vector<std::string> ProgramWords();|gamekit/CMakeLists.txt:3: the platform web defines no ProgramWords (gamekit/platform/platform.h:5)'
     'skyraid/StandardSound.cpp|#include "gamekit/platform/platform.h"|skyraid/StandardSound.cpp:4: a game includes the platform layer'
     'skyraid/sound/Mixer.h|#include <gamekit/platform/null_audio_control.h>|skyraid/sound/Mixer.h:1: a game includes the platform layer'
 )

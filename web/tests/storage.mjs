@@ -12,7 +12,7 @@ import {BLOKAZ3D_EMPTY_TABLE as EMPTY_TABLE, openHarness, sleep, startNative} fr
 const HIGH_SCORES = 'highscore.dat';
 const KEY_GAP_MS = 150;
 const PAGE_TIME_LIMIT_MS = 15000;
-const SAVE_EVERY_MS = 2000; // web/game.js
+const SAVE_EVERY_MS = 2000; // web/shell.js
 // Space starts a game; each 0 sinks the block a layer: a new block starts 8 to 11 layers up, so twelve
 // fix the first (10 points) and not the next, falls of its own included; q ends the game; the name
 // goes in; q leaves.
