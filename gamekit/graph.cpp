@@ -16,6 +16,7 @@
 #include "gamekit/internal/ending.h"
 #include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/graph_commands.h"
 #include "gamekit/internal/graph_digest.h"
 #include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
@@ -50,44 +51,14 @@
 namespace Graph {
 namespace {
 
+using Commands::canvas;
+using Commands::GraphCommand;
 using Kit::Picture;
-using Kit::Point;
 using Kit::Rect;
+using namespace Commands; // The command codes.
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State
-
-enum CommandCode : std::uint8_t {
-    GCMD_NONE = 0,
-    GCMD_GETIMAGE = 1,
-    GCMD_LINESTYLE = 2,
-    GCMD_STDFILL = 3,
-    GCMD_PALETTE = 4,
-    GCMD_CLIP = 5,
-    GCMD_NOCLIP = 6,
-    GCMD_BKCOLOR = 7,
-    GCMD_BKMODE = 8,
-    GCMD_PLOT = 9,
-    GCMD_RECTANGLE = 10,
-    GCMD_LINE = 11,
-    GCMD_ELLIPSE = 12,
-    GCMD_POLYGON = 13,
-    GCMD_FLOODFILL = 14,
-    GCMD_ARC = 15,
-    GCMD_PIE = 16,
-    GCMD_CELLTEXT = 17,
-    GCMD_TEXT = 18,
-    GCMD_INVERT = 19,
-    GCMD_PUTIMAGE = 20,
-    GCMD_DELIMAGE = 21,
-    GCMD_OPENDC = 22,
-};
-
-constexpr std::size_t MAX_POLYGON_POINTS = 100;
-constexpr std::size_t MAX_PALETTE = 1024;
-constexpr std::uint32_t DEFAULT_COLOURS = 20;
-// The rectangle command's seventh parameter: fill with a solid brush whatever the fill state.
-constexpr std::size_t RECT_FORCE_SOLID = 6;
 
 // Largest picture the kit will make; beyond it Init fails instead of exhausting memory.
 constexpr std::int32_t MAX_SIDE = 16384;
@@ -99,37 +70,7 @@ constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
 constexpr std::int32_t IDLE_WAIT_MS = 100;
 constexpr std::size_t MAX_DIRTY_RECTS = 16;
 
-// The fields every command uses come first, so that with the two events they share one cache line.
-struct GraphCommand {
-    std::uint8_t code = GCMD_NONE;
-    std::uint32_t count = 0;  // Points of a polygon, characters of a text.
-    std::uint32_t result = 0; // GetImage's handle.
-    std::array<std::int32_t, 9> p{};
-    std::array<Point, MAX_POLYGON_POINTS> points{};
-    std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
-};
-
-// Settings the drawing side keeps. First build: owned by the drawing thread, except that
-// SetFillMask writes the mask while the drawing thread is idle between commands.
-struct DrawingState {
-    Raster::PenStyle pen = Raster::PenStyle::Solid;
-    bool userMask = false;
-    std::uint32_t stdPattern = 8;
-    std::array<std::uint8_t, 8> mask{};
-    std::uint32_t bkColour = 0;
-    bool opaque = true;
-    std::array<std::uint32_t, MAX_PALETTE> palette{};
-    std::uint32_t paletteCount = 0;             // 0: no palette installed, the default colours apply.
-    std::vector<std::optional<Picture>> images; // Handle h is images[h - 1].
-};
-
 enum class Request : std::uint8_t { None, Open, Close, Shutdown };
-
-// First build: a command takes the picture's lock as every other user does.
-struct PictureMutex : std::mutex {
-    void Enter() { lock(); }
-    void Leave() { unlock(); }
-};
 
 struct State {
     // Game thread only.
@@ -154,8 +95,6 @@ struct State {
     alignas(64) Kit::ManualResetEvent commandPosted;
     Kit::ManualResetEvent commandDone;
     GraphCommand record;
-    std::array<std::uint32_t, MAX_PALETTE> paletteBuffer{};
-    std::uint32_t paletteBufferCount = 0;
     alignas(64) Kit::ThreadPresence gamePresence;             // Written by the game thread.
     alignas(64) Kit::ThreadPresence drawerPresence;           // Written by the drawing thread.
     alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // First build, the game thread's.
@@ -165,12 +104,6 @@ struct State {
     std::atomic<bool> drawerAlive{false};
     std::thread drawer;
 
-    DrawingState drawing; // See DrawingState.
-
-    // First build: the drawing thread locks it for each command. Second build: the game's thread
-    // enters it for each command, and every other thread (or the game's between commands) locks it.
-    std::conditional_t<DIRECT_DRAW, Kit::BiasedLock, PictureMutex> pictureLock;
-    Picture picture; // Written under pictureLock; the drawing side also reads it without.
     // Second build, guarded by pictureLock: the union of the changes the window has not taken yet,
     // one rectangle that costs a command a few comparisons where a list would cost a lock.
     Rect unshown;
@@ -207,187 +140,6 @@ constexpr std::uint8_t REPLAYED_EXPOSE = 1;
 constexpr std::uint8_t REPLAYED_CLOSE = 2;
 
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Colours and brushes
-
-// Entries 0..19 shown when no palette is installed.
-constexpr std::array<std::uint32_t, DEFAULT_COLOURS> DEFAULT_PALETTE = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
-    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
-
-std::uint32_t ColourCountForBits(std::int32_t bits)
-{
-    // Shift count modulo 32 in 32-bit arithmetic: a 32-bit display counts as 1 colour.
-    if (bits >= 0)
-        return 1u << (bits % 32);
-    return 1u >> ((-bits) % 32);
-}
-
-// A colour argument is a palette index (a 16-bit one, as palette-relative colours carry);
-// indices outside the palette show black.
-std::uint32_t Resolve(const DrawingState& d, std::uint32_t index)
-{
-    index &= 0xFFFF;
-    if (d.paletteCount != 0)
-        return index < d.paletteCount ? d.palette[index] & 0xFFFFFF : 0;
-    return index < DEFAULT_COLOURS ? DEFAULT_PALETTE[index] : 0;
-}
-
-Raster::Brush MakeBrush(const DrawingState& d, std::uint32_t colour, bool forceSolid)
-{
-    Raster::Brush b;
-    b.colour = Resolve(d, colour);
-    b.background = Resolve(d, d.bkColour);
-    b.opaque = d.opaque;
-    if (forceSolid) {
-        b.kind = Raster::Brush::Kind::Solid;
-    } else if (d.userMask) {
-        b.kind = Raster::Brush::Kind::Mask;
-        b.mask = d.mask;
-    } else if (d.stdPattern <= 5) {
-        b.kind = Raster::Brush::Kind::Hatch;
-        b.hatch = static_cast<Raster::Hatch>(d.stdPattern);
-    } else {
-        b.kind = Raster::Brush::Kind::Solid;
-    }
-    return b;
-}
-
-Raster::PenStyle PenFor(std::uint32_t style)
-{
-    return style <= 5 ? static_cast<Raster::PenStyle>(style) : Raster::PenStyle::Solid;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Carrying out a command
-
-Rect DrawRectangle(const GraphCommand& c)
-{
-    std::int32_t x1 = c.p[0], y1 = c.p[1], x2 = c.p[2], y2 = c.p[3];
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
-    const bool fill = c.p[5] != 0;
-    DrawingState& d = g.drawing;
-    if constexpr (DIRECT_DRAW) {
-        if (x1 > x2)
-            std::swap(x1, x2);
-        if (y1 > y2)
-            std::swap(y1, y2);
-        if (x1 == x2 && y1 == y2)
-            return Raster::Plot(g.picture, x1, y1, Resolve(d, colour));
-    }
-    if (fill)
-        return Raster::RectangleFill(g.picture, x1, y1, x2, y2,
-                                     MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
-    return Raster::RectangleOutline(g.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
-}
-
-Rect DrawEllipse(const GraphCommand& c)
-{
-    // The command carries centre and radii: the box they span reaches past 32 bits.
-    const std::int64_t x = c.p[0], y = c.p[1], rx = c.p[2], ry = c.p[3];
-    const std::int64_t left = x - rx, top = y - ry, right = x + rx, bottom = y + ry;
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
-    DrawingState& d = g.drawing;
-    if constexpr (DIRECT_DRAW) {
-        if (rx == 0 || ry == 0)
-            return Raster::Line(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen, true);
-    }
-    if (c.p[5] != 0)
-        return Raster::EllipseFill(g.picture, left, top, right, bottom, MakeBrush(d, colour, false));
-    return Raster::EllipseOutline(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen);
-}
-
-Rect DrawPolygon(const GraphCommand& c)
-{
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[0]);
-    const std::span<const Point> points(c.points.data(), std::min<std::size_t>(c.count, MAX_POLYGON_POINTS));
-    DrawingState& d = g.drawing;
-    if (c.p[1] != 0)
-        return Raster::PolygonFill(g.picture, points, MakeBrush(d, colour, false));
-    return Raster::Polyline(g.picture, points, Resolve(d, colour), d.pen);
-}
-
-std::uint32_t StoreImage(Picture image)
-{
-    auto& images = g.drawing.images;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        if (!images[i]) {
-            images[i] = std::move(image);
-            return static_cast<std::uint32_t>(i + 1);
-        }
-    }
-    images.push_back(std::move(image));
-    return static_cast<std::uint32_t>(images.size());
-}
-
-const Picture* FindImage(std::uint32_t handle)
-{
-    auto& images = g.drawing.images;
-    if (handle == 0 || handle > images.size() || !images[handle - 1])
-        return nullptr;
-    return &*images[handle - 1];
-}
-
-// Carries out one command on the picture; returns the part of the picture it changed.
-Rect Execute(GraphCommand& c)
-{
-    DrawingState& d = g.drawing;
-    switch (c.code) {
-    case GCMD_GETIMAGE:
-        c.result = StoreImage(
-            Raster::CopyImage(g.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
-        return {};
-    case GCMD_LINESTYLE:
-        d.pen = PenFor(static_cast<std::uint32_t>(c.p[0]));
-        return {};
-    case GCMD_STDFILL:
-        d.userMask = false;
-        d.stdPattern = static_cast<std::uint32_t>(c.p[0]);
-        return {};
-    case GCMD_PALETTE:
-        d.paletteCount = g.paletteBufferCount;
-        std::copy_n(g.paletteBuffer.begin(), g.paletteBufferCount, d.palette.begin());
-        return {};
-    case GCMD_BKCOLOR:
-        d.bkColour = static_cast<std::uint32_t>(c.p[0]);
-        return {};
-    case GCMD_BKMODE:
-        d.opaque = c.p[0] == 2;
-        return {};
-    case GCMD_PLOT:
-        return Raster::Plot(g.picture, c.p[0], c.p[1], Resolve(d, static_cast<std::uint32_t>(c.p[2])));
-    case GCMD_RECTANGLE:
-        return DrawRectangle(c);
-    case GCMD_LINE:
-        return Raster::Line(g.picture, c.p[0], c.p[1], c.p[2], c.p[3],
-                            Resolve(d, static_cast<std::uint32_t>(c.p[4])), d.pen, DIRECT_DRAW);
-    case GCMD_ELLIPSE:
-        return DrawEllipse(c);
-    case GCMD_POLYGON:
-        return DrawPolygon(c);
-    case GCMD_TEXT:
-        return Raster::Text(g.picture, c.p[0], c.p[1], std::string_view(c.text.data(), c.count),
-                            Resolve(d, static_cast<std::uint32_t>(c.p[2])), Resolve(d, d.bkColour), d.opaque);
-    case GCMD_INVERT:
-        return Raster::Invert(g.picture, c.p[0], c.p[1], c.p[2], c.p[3]);
-    case GCMD_PUTIMAGE:
-        if (const Picture* image = FindImage(static_cast<std::uint32_t>(c.p[2])))
-            return Raster::PutImage(g.picture, c.p[0], c.p[1], *image, static_cast<std::uint32_t>(c.p[3]));
-        return {};
-    case GCMD_DELIMAGE:
-        if (FindImage(static_cast<std::uint32_t>(c.p[0])) != nullptr)
-            g.drawing.images[static_cast<std::uint32_t>(c.p[0]) - 1].reset();
-        return {};
-    case GCMD_OPENDC: // A new picture starts with the default colours.
-        d.paletteCount = 0;
-        g.picture.Resize(c.p[0], c.p[1]);
-        return g.picture.Bounds();
-    default: // No operation of the kit posts the others; codes above the last are ignored.
-        return {};
-    }
-}
 
 // First build: hands changed parts of the picture to the window (under the window lock), waking the
 // server when the window had nothing to show before.
@@ -437,7 +189,7 @@ void RunCommand(GraphCommand& c)
         Execute(c);
     } else if constexpr (DIRECT_DRAW) {
         // The window learns of changes once a frame, at the first change after it took the last.
-        g.pictureLock.Enter();
+        canvas.pictureLock.Enter();
         const Rect changed = Execute(c);
         bool first = false;
         if (Rect& u = g.unshown; !changed.Empty()) {
@@ -453,13 +205,13 @@ void RunCommand(GraphCommand& c)
         }
         if (g.commandHook != nullptr) [[unlikely]]
             g.commandHook();
-        g.pictureLock.Leave();
+        canvas.pictureLock.Leave();
         if (first)
             Platform::WakeEventWait();
     } else {
         Rect changed;
         {
-            std::lock_guard hold(g.pictureLock);
+            std::lock_guard hold(canvas.pictureLock);
             changed = Execute(c);
         }
         if (!changed.Empty()) {
@@ -595,19 +347,20 @@ void PresentDirty()
         g.dirtyPending.store(false, std::memory_order_relaxed);
     }
     {
-        std::lock_guard holdPicture(g.pictureLock);
+        std::lock_guard holdPicture(canvas.pictureLock);
         if constexpr (DIRECT_DRAW) {
             rects.assign(1, std::exchange(g.unshown, Rect{}));
             g.dirtyPending.store(false, std::memory_order_relaxed);
         }
         for (Rect& r : rects)
-            r = Kit::Intersect(r, g.picture.Bounds());
+            r = Kit::Intersect(r, canvas.picture.Bounds());
         std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
-        if (g.shown.width != g.picture.width || g.shown.height != g.picture.height)
-            g.shown.Resize(g.picture.width, g.picture.height);
+        if (g.shown.width != canvas.picture.width || g.shown.height != canvas.picture.height)
+            g.shown.Resize(canvas.picture.width, canvas.picture.height);
         for (const Rect& r : rects)
             for (std::int32_t y = r.top; y < r.bottom; ++y)
-                std::copy(g.picture.Row(y) + r.left, g.picture.Row(y) + r.right, g.shown.Row(y) + r.left);
+                std::copy(canvas.picture.Row(y) + r.left, canvas.picture.Row(y) + r.right,
+                          g.shown.Row(y) + r.left);
     }
     if (!rects.empty())
         Platform::Present(g.shown, rects);
@@ -617,14 +370,14 @@ void PresentDirty()
 void MarkAllDirty()
 {
     if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(g.pictureLock);
-        g.unshown = g.picture.Bounds();
+        std::lock_guard hold(canvas.pictureLock);
+        g.unshown = canvas.picture.Bounds();
         g.dirtyPending.store(!g.unshown.Empty(), std::memory_order_release);
     } else {
         Rect all;
         {
-            std::lock_guard hold(g.pictureLock);
-            all = g.picture.Bounds();
+            std::lock_guard hold(canvas.pictureLock);
+            all = canvas.picture.Bounds();
         }
         MarkDirty(all);
     }
@@ -634,8 +387,8 @@ void WriteKeySnapshot()
 {
     Picture copy;
     {
-        std::lock_guard hold(g.pictureLock);
-        copy = g.picture;
+        std::lock_guard hold(canvas.pictureLock);
+        copy = canvas.picture;
     }
     Snapshot::WriteToWorkingDirectory(copy);
 }
@@ -859,7 +612,7 @@ void ServerMain()
         g.windowLive.store(false, std::memory_order_release);
         Platform::CloseWindow();
         if constexpr (DIRECT_DRAW) {
-            std::lock_guard holdPicture(g.pictureLock);
+            std::lock_guard holdPicture(canvas.pictureLock);
             g.unshown = {};
             g.dirtyPending.store(false, std::memory_order_relaxed);
         } else {
@@ -944,10 +697,10 @@ bool GrabForSnapshot(Picture& out)
                     g.commandsDrawn.load(std::memory_order_acquire) < target;
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard hold(g.pictureLock);
-    if (g.picture.width == 0 || g.picture.height == 0)
+    std::lock_guard hold(canvas.pictureLock);
+    if (canvas.picture.width == 0 || canvas.picture.height == 0)
         return false;
-    out = g.picture;
+    out = canvas.picture;
     return true;
 }
 
@@ -957,9 +710,9 @@ void Finish()
     Picture last;
     bool haveLast = false;
     {
-        std::lock_guard hold(g.pictureLock);
-        if (g.picture.width > 0 && g.picture.height > 0) {
-            last = g.picture;
+        std::lock_guard hold(canvas.pictureLock);
+        if (canvas.picture.width > 0 && canvas.picture.height > 0) {
+            last = canvas.picture;
             haveLast = true;
         }
     }
@@ -980,10 +733,11 @@ std::int32_t ScaleFromEnvironment()
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 1 || value > 8) {
-        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
-                     Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                                  std::getenv("LANG")))
-                         .c_str());
+        std::fprintf(
+            stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
+            Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                                         std::getenv("LANG")))
+                .c_str());
         return 1;
     }
     return static_cast<std::int32_t>(value);
@@ -1085,9 +839,8 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
         return false;
     }
     if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(g.pictureLock);
-        g.picture.Resize(width, depth);
-        g.drawing.paletteCount = 0;
+        std::lock_guard hold(canvas.pictureLock);
+        Commands::NewPicture(width, depth);
     }
     {
         std::lock_guard hold(g.controlLock);
@@ -1105,7 +858,7 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
         PostParams(GCMD_OPENDC, {width, depth});
     }
 
-    NumPColor = ColourCountForBits(g.displayBits);
+    NumPColor = Commands::ColourCountForBits(g.displayBits);
     InitStdPalette();
     SetLineStyle(LNSTYLE_SOLID);
     SetStdFillMask(PATSYM_SOLID);
@@ -1139,10 +892,8 @@ std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
 {
     if (NumPColor < palette.size())
         return -1;
-    const std::size_t n = std::min(MAX_PALETTE, palette.size());
     BeginCommand(GCMD_PALETTE);
-    std::copy_n(palette.begin(), n, g.paletteBuffer.begin());
-    g.paletteBufferCount = static_cast<std::uint32_t>(n);
+    Commands::StagePalette(palette);
     EndCommand();
     return 0;
 }
@@ -1227,8 +978,7 @@ void SetFillMask(const std::array<std::uint8_t, 8>& mask)
 {
     // The drawing side is idle once the last command is done, so the fill state can change here.
     WaitCommandDone();
-    g.drawing.userMask = true;
-    g.drawing.mask = mask;
+    Commands::SetUserMask(mask);
 }
 
 void SetTextWindow(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
@@ -1355,9 +1105,9 @@ namespace Graph {
 std::uint64_t PictureDigest()
 {
     WaitCommandDone();
-    std::lock_guard hold(g.pictureLock);
-    return Recording::PictureDigest(g.picture.pixels.data(), g.picture.width, g.picture.height,
-                                    g.picture.stride);
+    std::lock_guard hold(canvas.pictureLock);
+    return Recording::PictureDigest(canvas.picture.pixels.data(), canvas.picture.width, canvas.picture.height,
+                                    canvas.picture.stride);
 }
 
 } // namespace Graph
@@ -1365,12 +1115,13 @@ std::uint64_t PictureDigest()
 namespace GraphTesting {
 
 using Graph::g;
+using Graph::Commands::canvas;
 
 Kit::Picture CopyPicture()
 {
     Graph::WaitCommandDone();
-    std::lock_guard hold(g.pictureLock);
-    return g.picture;
+    std::lock_guard hold(canvas.pictureLock);
+    return canvas.picture;
 }
 
 void SetDisplayBits(std::int32_t bitsPerPixel)
@@ -1388,8 +1139,7 @@ void SetScaleSetting(std::int32_t setting)
 std::size_t ImageCount()
 {
     Graph::WaitCommandDone();
-    return static_cast<std::size_t>(std::count_if(g.drawing.images.begin(), g.drawing.images.end(),
-                                                  [](const auto& image) { return image.has_value(); }));
+    return Graph::Commands::ImageCount();
 }
 
 std::uint64_t CommandsDrawn()
@@ -1411,7 +1161,7 @@ void SetCommandHook(void (*hook)())
 bool WindowWantsPicture()
 {
 #if GAMEKIT_DIRECT_DRAW
-    return g.pictureLock.Wanted();
+    return canvas.pictureLock.Wanted();
 #else
     return false;
 #endif
