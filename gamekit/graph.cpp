@@ -18,6 +18,7 @@
 #include "gamekit/internal/font.h"
 #include "gamekit/internal/graph_commands.h"
 #include "gamekit/internal/graph_digest.h"
+#include "gamekit/internal/graph_handoff.h"
 #include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/raster.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,6 @@ constexpr auto OPEN_TIME_LIMIT = std::chrono::seconds(10);
 // The server copies changes to the window at most this often.
 constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
 constexpr std::int32_t IDLE_WAIT_MS = 100;
-constexpr std::size_t MAX_DIRTY_RECTS = 16;
 
 enum class Request : std::uint8_t { None, Open, Close, Shutdown };
 
@@ -77,7 +78,6 @@ struct State {
     bool started = false;
     bool initialised = false;
     bool serverStarted = false;
-    bool drawerRunning = false;   // First build: commands go to the drawing thread.
     std::uint32_t bkColour = 0;   // For SetBkColor's result and ClearScreen.
     std::uint32_t stdPattern = 8; // For GetStdFillMask.
     bool cursorOn = false;
@@ -86,35 +86,9 @@ struct State {
     std::uint32_t textColumn = 1, textRow = 1;
     std::int32_t scaleSetting = 0; // GAMEKIT_SCALE, 0 when not set; read by the server thread too.
     std::int32_t displayBits = 32; // True-colour displays have no hardware palette: 32 bits.
-    GraphCommand scratch;          // Commands dropped while there is no drawing thread.
-
-    // The one-slot handoff. The record and the palette buffer are written by the game thread
-    // between its wait for commandDone and its signal of commandPosted, and read by the drawing
-    // thread in between the other way round; the events order every access. Both events and the
-    // record's first fields share one cache line, so a command crosses between processors once.
-    alignas(64) Kit::ManualResetEvent commandPosted;
-    Kit::ManualResetEvent commandDone;
-    GraphCommand record;
-    alignas(64) Kit::ThreadPresence gamePresence;             // Written by the game thread.
-    alignas(64) Kit::ThreadPresence drawerPresence;           // Written by the drawing thread.
-    alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // First build, the game thread's.
-    alignas(64) std::atomic<std::uint64_t> commandsDrawn{0};  // Written by the drawing thread only.
-    std::vector<Rect> drawnUnshown; // Drawing thread: changes not yet handed to the window.
-    std::atomic<bool> stopDrawer{false};
-    std::atomic<bool> drawerAlive{false};
-    std::thread drawer;
-
-    // Second build, guarded by pictureLock: the union of the changes the window has not taken yet,
-    // one rectangle that costs a command a few comparisons where a list would cost a lock.
-    Rect unshown;
-    void (*commandHook)() = nullptr; // Second build, game thread: runs inside each command (tests).
 
     Picture shown;         // Server thread: what was last copied out for the window.
     bool zoomTold = false; // Server thread: the lowered zoom was told (once, not at every open).
-
-    std::mutex windowLock;
-    std::vector<Rect> dirty; // First build, guarded by windowLock: parts of the picture not yet shown.
-    std::atomic<bool> dirtyPending{false}; // Something waits to be shown (dirty or unshown).
 
     // Control of the graph server thread, guarded by controlLock.
     // A request waits here until the server takes it, which clears it: a request seen later is a newer
@@ -131,7 +105,6 @@ struct State {
     std::chrono::milliseconds openTimeLimit = OPEN_TIME_LIMIT; // Game thread only.
 
     std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
-    std::atomic<bool> windowLive{false};                               // A window is open to show changes.
     // Replay: window events of the recording, for the server thread to act on (REPLAYED_* bits).
     std::atomic<std::uint8_t> replayedWindow{0};
 };
@@ -140,184 +113,6 @@ constexpr std::uint8_t REPLAYED_EXPOSE = 1;
 constexpr std::uint8_t REPLAYED_CLOSE = 2;
 
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
-
-// First build: hands changed parts of the picture to the window (under the window lock), waking the
-// server when the window had nothing to show before.
-void MarkDirty(std::span<const Rect> changed)
-{
-    if (changed.empty() || !g.windowLive.load(std::memory_order_acquire))
-        return;
-    bool wasClean = false;
-    {
-        std::lock_guard hold(g.windowLock);
-        wasClean = g.dirty.empty();
-        for (const Rect& r : changed) {
-            if (g.dirty.size() < MAX_DIRTY_RECTS) {
-                g.dirty.push_back(r);
-            } else {
-                Rect all = r;
-                for (const Rect& d : g.dirty)
-                    all = Kit::Union(all, d);
-                g.dirty.assign(1, all);
-            }
-        }
-        g.dirtyPending.store(true, std::memory_order_release);
-    }
-    if (wasClean)
-        Platform::WakeEventWait();
-}
-
-// Named in the second build too, in a branch it discards.
-[[maybe_unused]] void MarkDirty(const Rect& r)
-{
-    if (!r.Empty())
-        MarkDirty(std::span<const Rect>(&r, 1));
-}
-
-// The drawing thread collects changes and hands them to the window in batches: when it is about to
-// sleep, or when a batch is full. A stream of commands then takes the window lock once per batch.
-void FlushDrawn()
-{
-    MarkDirty(g.drawnUnshown);
-    g.drawnUnshown.clear();
-}
-
-// Codes 0 to 4 change only settings or read the picture, so they need no lock.
-void RunCommand(GraphCommand& c)
-{
-    if (c.code <= GCMD_PALETTE) {
-        Execute(c);
-    } else if constexpr (DIRECT_DRAW) {
-        // The window learns of changes once a frame, at the first change after it took the last.
-        canvas.pictureLock.Enter();
-        const Rect changed = Execute(c);
-        bool first = false;
-        if (Rect& u = g.unshown; !changed.Empty()) {
-            if (!u.Empty()) [[likely]] {
-                u = {std::min(u.left, changed.left), std::min(u.top, changed.top),
-                     std::max(u.right, changed.right), std::max(u.bottom, changed.bottom)};
-            } else {
-                u = changed;
-                first = g.windowLive.load(std::memory_order_relaxed);
-                if (first)
-                    g.dirtyPending.store(true, std::memory_order_release);
-            }
-        }
-        if (g.commandHook != nullptr) [[unlikely]]
-            g.commandHook();
-        canvas.pictureLock.Leave();
-        if (first)
-            Platform::WakeEventWait();
-    } else {
-        Rect changed;
-        {
-            std::lock_guard hold(canvas.pictureLock);
-            changed = Execute(c);
-        }
-        if (!changed.Empty()) {
-            g.drawnUnshown.push_back(changed);
-            if (g.drawnUnshown.size() >= MAX_DIRTY_RECTS)
-                FlushDrawn();
-        }
-    }
-    g.commandsDrawn.store(g.commandsDrawn.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Handoff and drawing thread
-
-// Named in the second build too, in a branch it discards: that build has no drawing thread.
-[[maybe_unused]] void DrawerMain()
-{
-    pthread_setname_np(pthread_self(), "kit-drawing"); // For top, gdb and the benchmarks.
-    // Above normal priority so that queued drawing keeps up with the game; only allowed where the
-    // player may raise priorities, and harmless to miss.
-    const int tid = static_cast<int>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice - 1);
-    Kit::PublishCpu(g.drawerPresence);
-    g.drawnUnshown.reserve(MAX_DIRTY_RECTS);
-    for (;;) {
-        g.commandDone.Set(&g.gamePresence);
-        g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence, FlushDrawn);
-        g.commandPosted.Reset();
-        if (g.stopDrawer.load(std::memory_order_acquire))
-            break;
-        // Also when the game thread was moved here while the drawing thread ran.
-        Kit::StepAside(g.gamePresence, g.drawerPresence);
-        RunCommand(g.record);
-    }
-    g.drawerAlive.store(false, std::memory_order_release);
-}
-
-// Returns the record to fill for the next command. First build: waits until the previous command
-// is done. Without a drawing thread the command is filled into a scratch record and dropped.
-GraphCommand& BeginCommand(std::uint8_t code)
-{
-    GraphCommand* c = &g.scratch;
-    if constexpr (!DIRECT_DRAW) {
-        if (g.drawerRunning) {
-            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-            g.commandDone.Reset();
-            c = &g.record;
-        }
-    } else {
-        c = &g.record;
-    }
-    c->code = code;
-    return *c;
-}
-
-// Hands the filled record over (first build) or carries it out at once (second build).
-void EndCommand()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawerRunning)
-            return;
-        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
-                               std::memory_order_relaxed);
-        // The drawing thread spins for the next command only while it knows the game runs on
-        // another processor; a game that never has to wait would otherwise never say where it runs.
-        Kit::PublishCpu(g.gamePresence);
-        g.commandPosted.Set(&g.drawerPresence);
-    } else {
-        RunCommand(g.record);
-    }
-}
-
-// Waits until the last command posted has been carried out, leaving command-done set.
-void WaitCommandDone()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (g.drawerRunning)
-            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-    }
-}
-
-void PostParams(std::uint8_t code, std::initializer_list<std::int32_t> params)
-{
-    GraphCommand& c = BeginCommand(code);
-    std::copy(params.begin(), params.end(), c.p.begin());
-    EndCommand();
-}
-
-// Called once the server has ended, so that no drawing thread is still being started. That may be
-// one that no Init has taken on: the server starts it with a window that came too late for its Init.
-void StopDrawer()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawer.joinable())
-            return;
-        g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-        g.commandDone.Reset();
-        g.stopDrawer.store(true, std::memory_order_release);
-        g.commandPosted.Set(&g.drawerPresence);
-        g.drawer.join();
-        g.drawerRunning = false;
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Section: Graph server thread
@@ -340,47 +135,9 @@ void ReportFailure(const char* text, const char* caption, const std::string& det
 // nothing but the copy.
 void PresentDirty()
 {
-    std::vector<Rect> rects;
-    if constexpr (!DIRECT_DRAW) {
-        std::lock_guard holdWindow(g.windowLock);
-        rects.swap(g.dirty);
-        g.dirtyPending.store(false, std::memory_order_relaxed);
-    }
-    {
-        std::lock_guard holdPicture(canvas.pictureLock);
-        if constexpr (DIRECT_DRAW) {
-            rects.assign(1, std::exchange(g.unshown, Rect{}));
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        }
-        for (Rect& r : rects)
-            r = Kit::Intersect(r, canvas.picture.Bounds());
-        std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
-        if (g.shown.width != canvas.picture.width || g.shown.height != canvas.picture.height)
-            g.shown.Resize(canvas.picture.width, canvas.picture.height);
-        for (const Rect& r : rects)
-            for (std::int32_t y = r.top; y < r.bottom; ++y)
-                std::copy(canvas.picture.Row(y) + r.left, canvas.picture.Row(y) + r.right,
-                          g.shown.Row(y) + r.left);
-    }
+    const std::vector<Rect> rects = Handoff::CopyChanges(g.shown);
     if (!rects.empty())
         Platform::Present(g.shown, rects);
-}
-
-// Server thread.
-void MarkAllDirty()
-{
-    if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(canvas.pictureLock);
-        g.unshown = canvas.picture.Bounds();
-        g.dirtyPending.store(!g.unshown.Empty(), std::memory_order_release);
-    } else {
-        Rect all;
-        {
-            std::lock_guard hold(canvas.pictureLock);
-            all = canvas.picture.Bounds();
-        }
-        MarkDirty(all);
-    }
 }
 
 void WriteKeySnapshot()
@@ -410,7 +167,7 @@ bool HandleEvent(const Platform::WindowEvent& e)
     switch (e.kind) {
     case Platform::WindowEvent::Kind::Expose:
         record(Recording::WindowEvent::Expose);
-        MarkAllDirty();
+        Handoff::MarkAllChanged();
         return false;
     case Platform::WindowEvent::Kind::CloseAsked:
         record(Recording::WindowEvent::Close);
@@ -457,7 +214,7 @@ bool TakeReplayedWindowEvents()
 {
     const std::uint8_t replayed = g.replayedWindow.exchange(0, std::memory_order_acq_rel);
     if ((replayed & REPLAYED_EXPOSE) != 0)
-        MarkAllDirty();
+        Handoff::MarkAllChanged();
     return (replayed & REPLAYED_CLOSE) != 0 && !DIRECT_DRAW;
 }
 
@@ -531,18 +288,10 @@ bool OpenTheWindow(bool& videoStarted)
             static_cast<int>(zoom.room.height), static_cast<int>(zoom.choice.zoom));
         std::fflush(stderr);
     }
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawerAlive.load(std::memory_order_acquire)) {
-            try {
-                g.drawerAlive.store(true, std::memory_order_release);
-                g.drawer = std::thread(DrawerMain);
-            } catch (const std::system_error& failure) {
-                g.drawerAlive.store(false, std::memory_order_release);
-                Platform::CloseWindow();
-                ReportFailure("Graph server not run", "Graph", failure.what());
-                return false;
-            }
-        }
+    if (!Handoff::StartDrawer(error)) {
+        Platform::CloseWindow();
+        ReportFailure("Graph server not run", "Graph", error);
+        return false;
     }
     return true;
 }
@@ -553,8 +302,8 @@ void RunWindow()
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastPresent = Clock::now() - FRAME_INTERVAL;
-    g.windowLive.store(true, std::memory_order_release);
-    MarkAllDirty();
+    Handoff::SetWindowLive(true);
+    Handoff::MarkAllChanged();
     for (;;) {
         {
             std::unique_lock hold(g.controlLock);
@@ -562,13 +311,13 @@ void RunWindow()
                 hold.unlock();
                 // The window closes on its last picture, even when that came within a frame's time
                 // (a replay draws a whole match in less).
-                if (g.dirtyPending.load(std::memory_order_acquire))
+                if (Handoff::ChangesPending())
                     PresentDirty();
                 return;
             }
         }
         std::int32_t waitMs = IDLE_WAIT_MS;
-        if (g.dirtyPending.load(std::memory_order_acquire)) {
+        if (Handoff::ChangesPending()) {
             const auto due = lastPresent + FRAME_INTERVAL - Clock::now();
             waitMs = static_cast<std::int32_t>(
                 std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(due).count()));
@@ -578,7 +327,7 @@ void RunWindow()
             return;
         if (TakeReplayedWindowEvents())
             return;
-        if (g.dirtyPending.load(std::memory_order_acquire) && Clock::now() - lastPresent >= FRAME_INTERVAL) {
+        if (Handoff::ChangesPending() && Clock::now() - lastPresent >= FRAME_INTERVAL) {
             PresentDirty();
             lastPresent = Clock::now();
         }
@@ -609,17 +358,9 @@ void ServerMain()
             continue;
         hold.unlock();
         RunWindow();
-        g.windowLive.store(false, std::memory_order_release);
+        Handoff::SetWindowLive(false);
         Platform::CloseWindow();
-        if constexpr (DIRECT_DRAW) {
-            std::lock_guard holdPicture(canvas.pictureLock);
-            g.unshown = {};
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        } else {
-            std::lock_guard holdWindow(g.windowLock);
-            g.dirty.clear();
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        }
+        Handoff::ForgetChanges();
         hold.lock();
         g.windowOpen = false;
     }
@@ -692,11 +433,7 @@ void StopServer()
 // The finished picture for a snapshot: every command posted before the request has been drawn.
 bool GrabForSnapshot(Picture& out)
 {
-    const std::uint64_t target = g.commandsPosted.load(std::memory_order_relaxed);
-    for (int i = 0; i < 2000 && g.drawerAlive.load(std::memory_order_acquire) &&
-                    g.commandsDrawn.load(std::memory_order_acquire) < target;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Handoff::AwaitPosted();
     std::lock_guard hold(canvas.pictureLock);
     if (canvas.picture.width == 0 || canvas.picture.height == 0)
         return false;
@@ -706,7 +443,7 @@ bool GrabForSnapshot(Picture& out)
 
 void Finish()
 {
-    WaitCommandDone();
+    Handoff::WaitCommandDone();
     Picture last;
     bool haveLast = false;
     {
@@ -720,7 +457,7 @@ void Finish()
     if (haveLast)
         Snapshot::WriteNumbered(last);
     StopServer();
-    StopDrawer();
+    Handoff::StopDrawer();
     g.initialised = false;
 }
 
@@ -762,13 +499,19 @@ bool SizeAcceptable(std::int32_t width, std::int32_t depth)
 // ---------------------------------------------------------------------------------------------------
 // Section: Operations
 
+// The text cursor is the inverted cell at the text position; inverting it again takes it away.
+void InvertCursorCell()
+{
+    const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
+    const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
+    Handoff::Post(GCMD_INVERT, left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT);
+}
+
 // Drawing operations hide the text cursor around themselves.
 void HideCursor()
 {
     if (g.cursorDrawn) {
-        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
-        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
-        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        InvertCursorCell();
         g.cursorDrawn = false;
     }
 }
@@ -776,17 +519,15 @@ void HideCursor()
 void ShowCursor()
 {
     if (g.cursorOn && !g.cursorDrawn) {
-        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
-        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
-        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        InvertCursorCell();
         g.cursorDrawn = true;
     }
 }
 
-void PostFramed(std::uint8_t code, std::initializer_list<std::int32_t> params)
+void PostFramed(std::uint8_t code, std::same_as<std::int32_t> auto... params)
 {
     HideCursor();
-    PostParams(code, params);
+    Handoff::Post(code, params...);
     ShowCursor();
 }
 
@@ -799,9 +540,7 @@ void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
                      bool forceSolid)
 {
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_RECTANGLE);
-    c.p = {x1, y1, x2, y2, AsParam(colour), 1, forceSolid ? 1 : 0, 0, 0};
-    EndCommand();
+    Handoff::Post(GCMD_RECTANGLE, x1, y1, x2, y2, AsParam(colour), 1, forceSolid ? 1 : 0);
     ShowCursor();
 }
 
@@ -838,10 +577,7 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
         g.initialised = false;
         return false;
     }
-    if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(canvas.pictureLock);
-        Commands::NewPicture(width, depth);
-    }
+    Handoff::BeforeWindowOpens(width, depth);
     {
         std::lock_guard hold(g.controlLock);
         g.openX = x;
@@ -853,10 +589,7 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
         g.initialised = false;
         return false;
     }
-    if constexpr (!DIRECT_DRAW) {
-        g.drawerRunning = g.drawerAlive.load(std::memory_order_acquire);
-        PostParams(GCMD_OPENDC, {width, depth});
-    }
+    Handoff::AfterWindowOpened(width, depth);
 
     NumPColor = Commands::ColourCountForBits(g.displayBits);
     InitStdPalette();
@@ -879,7 +612,7 @@ void Exit()
     if (!g.initialised)
         return;
     g.initialised = false;
-    WaitCommandDone();
+    Handoff::WaitCommandDone();
     AskServer(Request::Close);
 }
 
@@ -892,9 +625,9 @@ std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
 {
     if (NumPColor < palette.size())
         return -1;
-    BeginCommand(GCMD_PALETTE);
+    Handoff::BeginCommand(GCMD_PALETTE);
     Commands::StagePalette(palette);
-    EndCommand();
+    Handoff::EndCommand();
     return 0;
 }
 
@@ -904,13 +637,13 @@ void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y
     if (fill)
         FilledRectangle(x1, y1, x2, y2, colour, false);
     else
-        PostFramed(GCMD_RECTANGLE, {x1, y1, x2, y2, AsParam(colour), 0, 0});
+        PostFramed(GCMD_RECTANGLE, x1, y1, x2, y2, AsParam(colour), 0, 0);
 }
 
 void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour,
              bool fill)
 {
-    PostFramed(GCMD_ELLIPSE, {x, y, rx, ry, AsParam(colour), fill ? 1 : 0});
+    PostFramed(GCMD_ELLIPSE, x, y, rx, ry, AsParam(colour), fill ? 1 : 0);
 }
 
 void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)
@@ -922,14 +655,14 @@ void RawOutText(std::int32_t x, std::int32_t y, std::uint32_t colour, std::strin
 {
     text = text.substr(0, std::min(text.find('\0'), Raster::MAX_TEXT_CHARS));
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_TEXT);
+    GraphCommand& c = Handoff::BeginCommand(GCMD_TEXT);
     c.p[0] = x;
     c.p[1] = y;
     c.p[2] = AsParam(colour);
     std::copy(text.begin(), text.end(), c.text.begin());
     c.text[text.size()] = '\0';
     c.count = static_cast<std::uint32_t>(text.size());
-    EndCommand();
+    Handoff::EndCommand();
     ShowCursor();
 }
 
@@ -949,24 +682,24 @@ std::uint32_t SetBkColor(std::uint32_t colour)
 {
     const std::uint32_t previous = g.bkColour;
     g.bkColour = colour;
-    PostParams(GCMD_BKCOLOR, {AsParam(colour)});
+    Handoff::Post(GCMD_BKCOLOR, AsParam(colour));
     return previous;
 }
 
 void SetBkMix(bool opaque)
 {
-    PostParams(GCMD_BKMODE, {opaque ? 2 : 1});
+    Handoff::Post(GCMD_BKMODE, opaque ? 2 : 1);
 }
 
 void SetLineStyle(std::uint32_t style)
 {
-    PostParams(GCMD_LINESTYLE, {AsParam(style)});
+    Handoff::Post(GCMD_LINESTYLE, AsParam(style));
 }
 
 void SetStdFillMask(std::uint32_t pattern)
 {
     g.stdPattern = pattern;
-    PostParams(GCMD_STDFILL, {AsParam(pattern)});
+    Handoff::Post(GCMD_STDFILL, AsParam(pattern));
 }
 
 std::uint32_t GetStdFillMask()
@@ -977,7 +710,7 @@ std::uint32_t GetStdFillMask()
 void SetFillMask(const std::array<std::uint8_t, 8>& mask)
 {
     // The drawing side is idle once the last command is done, so the fill state can change here.
-    WaitCommandDone();
+    Handoff::WaitCommandDone();
     Commands::SetUserMask(mask);
 }
 
@@ -1023,12 +756,12 @@ bool DisplayCursor(bool on)
 
 void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour)
 {
-    PostFramed(GCMD_PLOT, {x, y, AsParam(colour)});
+    PostFramed(GCMD_PLOT, x, y, AsParam(colour));
 }
 
 void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour)
 {
-    PostFramed(GCMD_LINE, {x1, y1, x2, y2, AsParam(colour)});
+    PostFramed(GCMD_LINE, x1, y1, x2, y2, AsParam(colour));
 }
 
 void HLine(std::int32_t x1, std::int32_t y, std::int32_t x2, std::uint32_t colour)
@@ -1042,14 +775,14 @@ void Polygon(std::uint32_t n, std::span<const std::int32_t> px, std::span<const 
     if (n < 1 || n > MAX_POLYGON_POINTS || n > px.size() || n > py.size())
         return;
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_POLYGON);
+    GraphCommand& c = Handoff::BeginCommand(GCMD_POLYGON);
     c.p[0] = AsParam(colour);
     c.p[1] = fill ? 1 : 0;
     c.p[2] = static_cast<std::int32_t>(n);
     c.count = n;
     for (std::uint32_t i = 0; i < n; ++i)
         c.points[i] = {px[i], py[i]};
-    EndCommand();
+    Handoff::EndCommand();
     ShowCursor();
 }
 
@@ -1070,23 +803,20 @@ void GetImage(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_
     y1 = std::min(y1, maxY);
     y2 = std::min(y2, maxY);
     HideCursor();
-    PostParams(GCMD_GETIMAGE, {AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)),
-                               AsParam(std::max(x1, x2) + 1), AsParam(std::max(y1, y2) + 1)});
-    if (g.drawerRunning) {
-        WaitCommandDone();
-        image = g.record.result;
-    }
+    Handoff::Post(GCMD_GETIMAGE, AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)),
+                  AsParam(std::max(x1, x2) + 1), AsParam(std::max(y1, y2) + 1));
+    Handoff::TakeResult(image);
     ShowCursor();
 }
 
 void PutImage(std::int32_t x, std::int32_t y, Image image, std::uint32_t mode)
 {
-    PostFramed(GCMD_PUTIMAGE, {x, y, AsParam(image), AsParam(mode)});
+    PostFramed(GCMD_PUTIMAGE, x, y, AsParam(image), AsParam(mode));
 }
 
 void DelImage(Image image)
 {
-    PostParams(GCMD_DELIMAGE, {AsParam(image)});
+    Handoff::Post(GCMD_DELIMAGE, AsParam(image));
 }
 
 #else
@@ -1104,7 +834,7 @@ namespace Graph {
 
 std::uint64_t PictureDigest()
 {
-    WaitCommandDone();
+    Handoff::WaitCommandDone();
     std::lock_guard hold(canvas.pictureLock);
     return Recording::PictureDigest(canvas.picture.pixels.data(), canvas.picture.width, canvas.picture.height,
                                     canvas.picture.stride);
@@ -1119,7 +849,7 @@ using Graph::Commands::canvas;
 
 Kit::Picture CopyPicture()
 {
-    Graph::WaitCommandDone();
+    Graph::Handoff::WaitCommandDone();
     std::lock_guard hold(canvas.pictureLock);
     return canvas.picture;
 }
@@ -1138,33 +868,13 @@ void SetScaleSetting(std::int32_t setting)
 
 std::size_t ImageCount()
 {
-    Graph::WaitCommandDone();
+    Graph::Handoff::WaitCommandDone();
     return Graph::Commands::ImageCount();
-}
-
-std::uint64_t CommandsDrawn()
-{
-    Graph::WaitCommandDone();
-    return g.commandsDrawn.load(std::memory_order_acquire);
 }
 
 std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit)
 {
     return std::exchange(g.openTimeLimit, limit);
-}
-
-void SetCommandHook(void (*hook)())
-{
-    g.commandHook = hook;
-}
-
-bool WindowWantsPicture()
-{
-#if GAMEKIT_DIRECT_DRAW
-    return canvas.pictureLock.Wanted();
-#else
-    return false;
-#endif
 }
 
 } // namespace GraphTesting

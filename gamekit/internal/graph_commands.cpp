@@ -238,6 +238,19 @@ void NewPicture(std::int32_t width, std::int32_t depth)
     canvas.picture.Resize(width, depth);
 }
 
+void CopyOut(std::vector<Rect>& rects, Picture& copy)
+{
+    const Picture& picture = canvas.picture;
+    for (Rect& r : rects)
+        r = Kit::Intersect(r, picture.Bounds());
+    std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
+    if (copy.width != picture.width || copy.height != picture.height)
+        copy.Resize(picture.width, picture.height);
+    for (const Rect& r : rects)
+        for (std::int32_t y = r.top; y < r.bottom; ++y)
+            std::copy(picture.Row(y) + r.left, picture.Row(y) + r.right, copy.Row(y) + r.left);
+}
+
 void StagePalette(std::span<const std::uint32_t> palette)
 {
     const std::size_t n = std::min(MAX_PALETTE, palette.size());

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace Graph::Commands {
 
@@ -76,6 +77,10 @@ extern Canvas canvas;
 Kit::Rect Execute(GraphCommand& c);
 // Makes the picture width x depth, with the default colours. Drawing side, under the picture lock.
 void NewPicture(std::int32_t width, std::int32_t depth);
+
+// Limits rects to the picture, drops the empty ones, and copies those parts of the picture into
+// copy, made the picture's size first. Under the picture lock.
+void CopyOut(std::vector<Kit::Rect>& rects, Kit::Picture& copy);
 
 // The colours the next GCMD_PALETTE command installs, at most MAX_PALETTE of them. Game thread, while
 // it holds the record (between BeginCommand and EndCommand).
