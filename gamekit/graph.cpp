@@ -19,6 +19,7 @@
 #include "gamekit/internal/recording.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
+#include "gamekit/platform/platform.h"
 
 #include <algorithm>
 #include <concepts>

@@ -18,9 +18,10 @@ namespace Graph::Handoff {
 Commands::GraphCommand& BeginCommand(std::uint8_t code);
 // Hands the filled record over (first build) or carries it out at once (second build).
 void EndCommand();
-// The same for a command of parameters only: sets the first seven (those not given to 0) and hands
-// the record over, in one call. The second build's drawing call then costs no more than it did
-// with the handoff in the same file as the operations.
+// BeginCommand, the first seven parameters (0 for those not given) and EndCommand in one call, for
+// the commands of parameters only. Kept in registers, the parameters cost nothing extra; gathered on
+// the stack around a call for the record, they cost the second build's drawing call a third of its
+// time (their reload misses the store forwarding).
 void Post(std::uint8_t code, std::int32_t p0 = 0, std::int32_t p1 = 0, std::int32_t p2 = 0,
           std::int32_t p3 = 0, std::int32_t p4 = 0, std::int32_t p5 = 0, std::int32_t p6 = 0);
 // Waits until the last command posted has been carried out, leaving command-done set.
