@@ -112,7 +112,8 @@ bool SizeAcceptable(std::int32_t width, std::int32_t depth)
 // Section: Operations
 
 // The text cursor is the inverted cell at the text position; inverting it again takes it away.
-void InvertCursorCell()
+// Out of line, so that the checks around every drawing call stay two loads in the call.
+[[gnu::noinline]] void InvertCursorCell()
 {
     const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
     const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
