@@ -5,6 +5,7 @@
 //   State
 //   Colours and brushes
 //   Carrying out a command
+//   Calls of the other parts
 #include "gamekit/internal/graph_commands.h"
 
 #include "gamekit/internal/startorder.h"
@@ -28,7 +29,8 @@ using Kit::Rect;
 constexpr std::uint32_t DEFAULT_COLOURS = 20;
 
 // Settings the drawing side keeps. First build: owned by the drawing thread, except that
-// SetFillMask writes the mask while the drawing thread is idle between commands.
+// SetFillMask writes the mask while the drawing thread is idle between commands. Second build: the
+// game's thread.
 struct DrawingState {
     Raster::PenStyle pen = Raster::PenStyle::Solid;
     bool userMask = false;
@@ -230,6 +232,9 @@ Rect Execute(GraphCommand& c)
         return {};
     }
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Section: Calls of the other parts
 
 // A new picture starts with the default colours.
 void NewPicture(std::int32_t width, std::int32_t depth)
