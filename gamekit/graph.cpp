@@ -1,937 +1,62 @@
-// The graph module: the window, the threads behind it, the palette and the drawing commands.
+// The graph module: the operations the games call. The commands they post are carried out in
+// internal/graph_commands.cpp, handed over by the build's handoff file (internal/graph_handoff_*.cpp)
+// and shown by the window's server thread (internal/graph_window.cpp).
 //
 // Sections:
 //   State
-//   Colours and brushes
-//   Carrying out a command
-//   Handoff and drawing thread
-//   Graph server thread
 //   Module start and end
 //   Operations
 #include "gamekit/graph.h"
 
-#include "gamekit/internal/biasedlock.h"
-#include "gamekit/internal/charset.h"
-#include "gamekit/internal/console.h"
-#include "gamekit/internal/ending.h"
-#include "gamekit/internal/event.h"
 #include "gamekit/internal/font.h"
-#include "gamekit/internal/framepacer.h"
+#include "gamekit/internal/graph_commands.h"
 #include "gamekit/internal/graph_digest.h"
+#include "gamekit/internal/graph_handoff.h"
 #include "gamekit/internal/graph_start.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/graph_window.h"
 #include "gamekit/internal/raster.h"
 #include "gamekit/internal/recording.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/internal/startorder.h"
-#include "gamekit/internal/visible.h"
-#include "gamekit/internal/windowzoom.h"
+#include "gamekit/platform/platform.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <optional>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <type_traits>
-#include <utility>
-#include <vector>
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace Graph {
 namespace {
 
+using Commands::canvas;
+using Commands::GraphCommand;
+using Commands::MAX_POLYGON_POINTS;
 using Kit::Picture;
-using Kit::Point;
-using Kit::Rect;
+using enum Commands::CommandCode;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State
 
-enum CommandCode : std::uint8_t {
-    GCMD_NONE = 0,
-    GCMD_GETIMAGE = 1,
-    GCMD_LINESTYLE = 2,
-    GCMD_STDFILL = 3,
-    GCMD_PALETTE = 4,
-    GCMD_CLIP = 5,
-    GCMD_NOCLIP = 6,
-    GCMD_BKCOLOR = 7,
-    GCMD_BKMODE = 8,
-    GCMD_PLOT = 9,
-    GCMD_RECTANGLE = 10,
-    GCMD_LINE = 11,
-    GCMD_ELLIPSE = 12,
-    GCMD_POLYGON = 13,
-    GCMD_FLOODFILL = 14,
-    GCMD_ARC = 15,
-    GCMD_PIE = 16,
-    GCMD_CELLTEXT = 17,
-    GCMD_TEXT = 18,
-    GCMD_INVERT = 19,
-    GCMD_PUTIMAGE = 20,
-    GCMD_DELIMAGE = 21,
-    GCMD_OPENDC = 22,
-};
-
-constexpr std::size_t MAX_POLYGON_POINTS = 100;
-constexpr std::size_t MAX_PALETTE = 1024;
-constexpr std::uint32_t DEFAULT_COLOURS = 20;
-// The rectangle command's seventh parameter: fill with a solid brush whatever the fill state.
-constexpr std::size_t RECT_FORCE_SOLID = 6;
-
 // Largest picture the kit will make; beyond it Init fails instead of exhausting memory.
 constexpr std::int32_t MAX_SIDE = 16384;
 constexpr std::int64_t MAX_PIXELS = 64LL * 1024 * 1024;
-// How long Init waits for the window before giving up.
-constexpr auto OPEN_TIME_LIMIT = std::chrono::seconds(10);
-// The server copies changes to the window at most this often.
-constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
-constexpr std::int32_t IDLE_WAIT_MS = 100;
-constexpr std::size_t MAX_DIRTY_RECTS = 16;
-
-// The fields every command uses come first, so that with the two events they share one cache line.
-struct GraphCommand {
-    std::uint8_t code = GCMD_NONE;
-    std::uint32_t count = 0;  // Points of a polygon, characters of a text.
-    std::uint32_t result = 0; // GetImage's handle.
-    std::array<std::int32_t, 9> p{};
-    std::array<Point, MAX_POLYGON_POINTS> points{};
-    std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
-};
-
-// Settings the drawing side keeps. First build: owned by the drawing thread, except that
-// SetFillMask writes the mask while the drawing thread is idle between commands.
-struct DrawingState {
-    Raster::PenStyle pen = Raster::PenStyle::Solid;
-    bool userMask = false;
-    std::uint32_t stdPattern = 8;
-    std::array<std::uint8_t, 8> mask{};
-    std::uint32_t bkColour = 0;
-    bool opaque = true;
-    std::array<std::uint32_t, MAX_PALETTE> palette{};
-    std::uint32_t paletteCount = 0;             // 0: no palette installed, the default colours apply.
-    std::vector<std::optional<Picture>> images; // Handle h is images[h - 1].
-};
-
-enum class Request : std::uint8_t { None, Open, Close, Shutdown };
-
-// First build: a command takes the picture's lock as every other user does.
-struct PictureMutex : std::mutex {
-    void Enter() { lock(); }
-    void Leave() { unlock(); }
-};
 
 struct State {
     // Game thread only.
     bool started = false;
     bool initialised = false;
-    bool serverStarted = false;
-    bool drawerRunning = false;   // First build: commands go to the drawing thread.
     std::uint32_t bkColour = 0;   // For SetBkColor's result and ClearScreen.
     std::uint32_t stdPattern = 8; // For GetStdFillMask.
     bool cursorOn = false;
     bool cursorDrawn = false;
     std::int32_t textX1 = 1, textY1 = 1, textX2 = 1, textY2 = 1;
     std::uint32_t textColumn = 1, textRow = 1;
-    std::int32_t scaleSetting = 0; // GAMEKIT_SCALE, 0 when not set; read by the server thread too.
     std::int32_t displayBits = 32; // True-colour displays have no hardware palette: 32 bits.
-    GraphCommand scratch;          // Commands dropped while there is no drawing thread.
-
-    // The one-slot handoff. The record and the palette buffer are written by the game thread
-    // between its wait for commandDone and its signal of commandPosted, and read by the drawing
-    // thread in between the other way round; the events order every access. Both events and the
-    // record's first fields share one cache line, so a command crosses between processors once.
-    alignas(64) Kit::ManualResetEvent commandPosted;
-    Kit::ManualResetEvent commandDone;
-    GraphCommand record;
-    std::array<std::uint32_t, MAX_PALETTE> paletteBuffer{};
-    std::uint32_t paletteBufferCount = 0;
-    alignas(64) Kit::ThreadPresence gamePresence;             // Written by the game thread.
-    alignas(64) Kit::ThreadPresence drawerPresence;           // Written by the drawing thread.
-    alignas(64) std::atomic<std::uint64_t> commandsPosted{0}; // First build, the game thread's.
-    alignas(64) std::atomic<std::uint64_t> commandsDrawn{0};  // Written by the drawing thread only.
-    std::vector<Rect> drawnUnshown; // Drawing thread: changes not yet handed to the window.
-    std::atomic<bool> stopDrawer{false};
-    std::atomic<bool> drawerAlive{false};
-    std::thread drawer;
-
-    DrawingState drawing; // See DrawingState.
-
-    // First build: the drawing thread locks it for each command. Second build: the game's thread
-    // enters it for each command, and every other thread (or the game's between commands) locks it.
-    std::conditional_t<DIRECT_DRAW, Kit::BiasedLock, PictureMutex> pictureLock;
-    Picture picture; // Written under pictureLock; the drawing side also reads it without.
-    // Second build, guarded by pictureLock: the union of the changes the window has not taken yet,
-    // one rectangle that costs a command a few comparisons where a list would cost a lock.
-    Rect unshown;
-    void (*commandHook)() = nullptr; // Second build, game thread: runs inside each command (tests).
-
-    Picture shown;         // Server thread: what was last copied out for the window.
-    bool zoomTold = false; // Server thread: the lowered zoom was told (once, not at every open).
-
-    std::mutex windowLock;
-    std::vector<Rect> dirty; // First build, guarded by windowLock: parts of the picture not yet shown.
-    std::atomic<bool> dirtyPending{false}; // Something waits to be shown (dirty or unshown).
-
-    // Control of the graph server thread, guarded by controlLock.
-    // A request waits here until the server takes it, which clears it: a request seen later is a newer
-    // one, and a newer request replaces one not yet taken (the last word on the window counts).
-    std::mutex controlLock;
-    std::condition_variable controlChanged;
-    Request request = Request::None;
-    std::uint64_t requestSerial = 0;  // Raised by every request.
-    std::uint64_t answeredSerial = 0; // The last request the server finished.
-    bool openSucceeded = false;
-    bool windowOpen = false;
-    std::int32_t openX = 0, openY = 0, openWidth = 0, openDepth = 0;
-    std::thread server;
-    std::chrono::milliseconds openTimeLimit = OPEN_TIME_LIMIT; // Game thread only.
-
-    std::atomic<void (*)(const Platform::WindowEvent&)> hook{nullptr}; // Second build.
-    std::atomic<bool> windowLive{false};                               // A window is open to show changes.
-    // Replay: window events of the recording, for the server thread to act on (REPLAYED_* bits).
-    std::atomic<std::uint8_t> replayedWindow{0};
 };
-
-constexpr std::uint8_t REPLAYED_EXPOSE = 1;
-constexpr std::uint8_t REPLAYED_CLOSE = 2;
 
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Colours and brushes
-
-// Entries 0..19 shown when no palette is installed.
-constexpr std::array<std::uint32_t, DEFAULT_COLOURS> DEFAULT_PALETTE = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
-    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
-
-std::uint32_t ColourCountForBits(std::int32_t bits)
-{
-    // Shift count modulo 32 in 32-bit arithmetic: a 32-bit display counts as 1 colour.
-    if (bits >= 0)
-        return 1u << (bits % 32);
-    return 1u >> ((-bits) % 32);
-}
-
-// A colour argument is a palette index (a 16-bit one, as palette-relative colours carry);
-// indices outside the palette show black.
-std::uint32_t Resolve(const DrawingState& d, std::uint32_t index)
-{
-    index &= 0xFFFF;
-    if (d.paletteCount != 0)
-        return index < d.paletteCount ? d.palette[index] & 0xFFFFFF : 0;
-    return index < DEFAULT_COLOURS ? DEFAULT_PALETTE[index] : 0;
-}
-
-Raster::Brush MakeBrush(const DrawingState& d, std::uint32_t colour, bool forceSolid)
-{
-    Raster::Brush b;
-    b.colour = Resolve(d, colour);
-    b.background = Resolve(d, d.bkColour);
-    b.opaque = d.opaque;
-    if (forceSolid) {
-        b.kind = Raster::Brush::Kind::Solid;
-    } else if (d.userMask) {
-        b.kind = Raster::Brush::Kind::Mask;
-        b.mask = d.mask;
-    } else if (d.stdPattern <= 5) {
-        b.kind = Raster::Brush::Kind::Hatch;
-        b.hatch = static_cast<Raster::Hatch>(d.stdPattern);
-    } else {
-        b.kind = Raster::Brush::Kind::Solid;
-    }
-    return b;
-}
-
-Raster::PenStyle PenFor(std::uint32_t style)
-{
-    return style <= 5 ? static_cast<Raster::PenStyle>(style) : Raster::PenStyle::Solid;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Carrying out a command
-
-Rect DrawRectangle(const GraphCommand& c)
-{
-    std::int32_t x1 = c.p[0], y1 = c.p[1], x2 = c.p[2], y2 = c.p[3];
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
-    const bool fill = c.p[5] != 0;
-    DrawingState& d = g.drawing;
-    if constexpr (DIRECT_DRAW) {
-        if (x1 > x2)
-            std::swap(x1, x2);
-        if (y1 > y2)
-            std::swap(y1, y2);
-        if (x1 == x2 && y1 == y2)
-            return Raster::Plot(g.picture, x1, y1, Resolve(d, colour));
-    }
-    if (fill)
-        return Raster::RectangleFill(g.picture, x1, y1, x2, y2,
-                                     MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
-    return Raster::RectangleOutline(g.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
-}
-
-Rect DrawEllipse(const GraphCommand& c)
-{
-    // The command carries centre and radii: the box they span reaches past 32 bits.
-    const std::int64_t x = c.p[0], y = c.p[1], rx = c.p[2], ry = c.p[3];
-    const std::int64_t left = x - rx, top = y - ry, right = x + rx, bottom = y + ry;
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[4]);
-    DrawingState& d = g.drawing;
-    if constexpr (DIRECT_DRAW) {
-        if (rx == 0 || ry == 0)
-            return Raster::Line(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen, true);
-    }
-    if (c.p[5] != 0)
-        return Raster::EllipseFill(g.picture, left, top, right, bottom, MakeBrush(d, colour, false));
-    return Raster::EllipseOutline(g.picture, left, top, right, bottom, Resolve(d, colour), d.pen);
-}
-
-Rect DrawPolygon(const GraphCommand& c)
-{
-    const std::uint32_t colour = static_cast<std::uint32_t>(c.p[0]);
-    const std::span<const Point> points(c.points.data(), std::min<std::size_t>(c.count, MAX_POLYGON_POINTS));
-    DrawingState& d = g.drawing;
-    if (c.p[1] != 0)
-        return Raster::PolygonFill(g.picture, points, MakeBrush(d, colour, false));
-    return Raster::Polyline(g.picture, points, Resolve(d, colour), d.pen);
-}
-
-std::uint32_t StoreImage(Picture image)
-{
-    auto& images = g.drawing.images;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        if (!images[i]) {
-            images[i] = std::move(image);
-            return static_cast<std::uint32_t>(i + 1);
-        }
-    }
-    images.push_back(std::move(image));
-    return static_cast<std::uint32_t>(images.size());
-}
-
-const Picture* FindImage(std::uint32_t handle)
-{
-    auto& images = g.drawing.images;
-    if (handle == 0 || handle > images.size() || !images[handle - 1])
-        return nullptr;
-    return &*images[handle - 1];
-}
-
-// Carries out one command on the picture; returns the part of the picture it changed.
-Rect Execute(GraphCommand& c)
-{
-    DrawingState& d = g.drawing;
-    switch (c.code) {
-    case GCMD_GETIMAGE:
-        c.result = StoreImage(
-            Raster::CopyImage(g.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
-        return {};
-    case GCMD_LINESTYLE:
-        d.pen = PenFor(static_cast<std::uint32_t>(c.p[0]));
-        return {};
-    case GCMD_STDFILL:
-        d.userMask = false;
-        d.stdPattern = static_cast<std::uint32_t>(c.p[0]);
-        return {};
-    case GCMD_PALETTE:
-        d.paletteCount = g.paletteBufferCount;
-        std::copy_n(g.paletteBuffer.begin(), g.paletteBufferCount, d.palette.begin());
-        return {};
-    case GCMD_BKCOLOR:
-        d.bkColour = static_cast<std::uint32_t>(c.p[0]);
-        return {};
-    case GCMD_BKMODE:
-        d.opaque = c.p[0] == 2;
-        return {};
-    case GCMD_PLOT:
-        return Raster::Plot(g.picture, c.p[0], c.p[1], Resolve(d, static_cast<std::uint32_t>(c.p[2])));
-    case GCMD_RECTANGLE:
-        return DrawRectangle(c);
-    case GCMD_LINE:
-        return Raster::Line(g.picture, c.p[0], c.p[1], c.p[2], c.p[3],
-                            Resolve(d, static_cast<std::uint32_t>(c.p[4])), d.pen, DIRECT_DRAW);
-    case GCMD_ELLIPSE:
-        return DrawEllipse(c);
-    case GCMD_POLYGON:
-        return DrawPolygon(c);
-    case GCMD_TEXT:
-        return Raster::Text(g.picture, c.p[0], c.p[1], std::string_view(c.text.data(), c.count),
-                            Resolve(d, static_cast<std::uint32_t>(c.p[2])), Resolve(d, d.bkColour), d.opaque);
-    case GCMD_INVERT:
-        return Raster::Invert(g.picture, c.p[0], c.p[1], c.p[2], c.p[3]);
-    case GCMD_PUTIMAGE:
-        if (const Picture* image = FindImage(static_cast<std::uint32_t>(c.p[2])))
-            return Raster::PutImage(g.picture, c.p[0], c.p[1], *image, static_cast<std::uint32_t>(c.p[3]));
-        return {};
-    case GCMD_DELIMAGE:
-        if (FindImage(static_cast<std::uint32_t>(c.p[0])) != nullptr)
-            g.drawing.images[static_cast<std::uint32_t>(c.p[0]) - 1].reset();
-        return {};
-    case GCMD_OPENDC: // A new picture starts with the default colours.
-        d.paletteCount = 0;
-        g.picture.Resize(c.p[0], c.p[1]);
-        return g.picture.Bounds();
-    default: // No operation of the kit posts the others; codes above the last are ignored.
-        return {};
-    }
-}
-
-// First build: hands changed parts of the picture to the window (under the window lock), waking the
-// server when the window had nothing to show before.
-void MarkDirty(std::span<const Rect> changed)
-{
-    if (changed.empty() || !g.windowLive.load(std::memory_order_acquire))
-        return;
-    bool wasClean = false;
-    {
-        std::lock_guard hold(g.windowLock);
-        wasClean = g.dirty.empty();
-        for (const Rect& r : changed) {
-            if (g.dirty.size() < MAX_DIRTY_RECTS) {
-                g.dirty.push_back(r);
-            } else {
-                Rect all = r;
-                for (const Rect& d : g.dirty)
-                    all = Kit::Union(all, d);
-                g.dirty.assign(1, all);
-            }
-        }
-        g.dirtyPending.store(true, std::memory_order_release);
-    }
-    if (wasClean)
-        Platform::WakeEventWait();
-}
-
-// Named in the second build too, in a branch it discards.
-[[maybe_unused]] void MarkDirty(const Rect& r)
-{
-    if (!r.Empty())
-        MarkDirty(std::span<const Rect>(&r, 1));
-}
-
-// The drawing thread collects changes and hands them to the window in batches: when it is about to
-// sleep, or when a batch is full. A stream of commands then takes the window lock once per batch.
-void FlushDrawn()
-{
-    MarkDirty(g.drawnUnshown);
-    g.drawnUnshown.clear();
-}
-
-// Codes 0 to 4 change only settings or read the picture, so they need no lock.
-void RunCommand(GraphCommand& c)
-{
-    if (c.code <= GCMD_PALETTE) {
-        Execute(c);
-    } else if constexpr (DIRECT_DRAW) {
-        // The window learns of changes once a frame, at the first change after it took the last.
-        g.pictureLock.Enter();
-        const Rect changed = Execute(c);
-        bool first = false;
-        if (Rect& u = g.unshown; !changed.Empty()) {
-            if (!u.Empty()) [[likely]] {
-                u = {std::min(u.left, changed.left), std::min(u.top, changed.top),
-                     std::max(u.right, changed.right), std::max(u.bottom, changed.bottom)};
-            } else {
-                u = changed;
-                first = g.windowLive.load(std::memory_order_relaxed);
-                if (first)
-                    g.dirtyPending.store(true, std::memory_order_release);
-            }
-        }
-        if (g.commandHook != nullptr) [[unlikely]]
-            g.commandHook();
-        g.pictureLock.Leave();
-        if (first)
-            Platform::WakeEventWait();
-    } else {
-        Rect changed;
-        {
-            std::lock_guard hold(g.pictureLock);
-            changed = Execute(c);
-        }
-        if (!changed.Empty()) {
-            g.drawnUnshown.push_back(changed);
-            if (g.drawnUnshown.size() >= MAX_DIRTY_RECTS)
-                FlushDrawn();
-        }
-    }
-    g.commandsDrawn.store(g.commandsDrawn.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Handoff and drawing thread
-
-// Named in the second build too, in a branch it discards: that build has no drawing thread.
-[[maybe_unused]] void DrawerMain()
-{
-    pthread_setname_np(pthread_self(), "kit-drawing"); // For top, gdb and the benchmarks.
-    // Above normal priority so that queued drawing keeps up with the game; only allowed where the
-    // player may raise priorities, and harmless to miss.
-    const int tid = static_cast<int>(gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice - 1);
-    Kit::PublishCpu(g.drawerPresence);
-    g.drawnUnshown.reserve(MAX_DIRTY_RECTS);
-    for (;;) {
-        g.commandDone.Set(&g.gamePresence);
-        g.commandPosted.Wait(&g.gamePresence, &g.drawerPresence, FlushDrawn);
-        g.commandPosted.Reset();
-        if (g.stopDrawer.load(std::memory_order_acquire))
-            break;
-        // Also when the game thread was moved here while the drawing thread ran.
-        Kit::StepAside(g.gamePresence, g.drawerPresence);
-        RunCommand(g.record);
-    }
-    g.drawerAlive.store(false, std::memory_order_release);
-}
-
-// Returns the record to fill for the next command. First build: waits until the previous command
-// is done. Without a drawing thread the command is filled into a scratch record and dropped.
-GraphCommand& BeginCommand(std::uint8_t code)
-{
-    GraphCommand* c = &g.scratch;
-    if constexpr (!DIRECT_DRAW) {
-        if (g.drawerRunning) {
-            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-            g.commandDone.Reset();
-            c = &g.record;
-        }
-    } else {
-        c = &g.record;
-    }
-    c->code = code;
-    return *c;
-}
-
-// Hands the filled record over (first build) or carries it out at once (second build).
-void EndCommand()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawerRunning)
-            return;
-        g.commandsPosted.store(g.commandsPosted.load(std::memory_order_relaxed) + 1,
-                               std::memory_order_relaxed);
-        // The drawing thread spins for the next command only while it knows the game runs on
-        // another processor; a game that never has to wait would otherwise never say where it runs.
-        Kit::PublishCpu(g.gamePresence);
-        g.commandPosted.Set(&g.drawerPresence);
-    } else {
-        RunCommand(g.record);
-    }
-}
-
-// Waits until the last command posted has been carried out, leaving command-done set.
-void WaitCommandDone()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (g.drawerRunning)
-            g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-    }
-}
-
-void PostParams(std::uint8_t code, std::initializer_list<std::int32_t> params)
-{
-    GraphCommand& c = BeginCommand(code);
-    std::copy(params.begin(), params.end(), c.p.begin());
-    EndCommand();
-}
-
-// Called once the server has ended, so that no drawing thread is still being started. That may be
-// one that no Init has taken on: the server starts it with a window that came too late for its Init.
-void StopDrawer()
-{
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawer.joinable())
-            return;
-        g.commandDone.Wait(&g.drawerPresence, &g.gamePresence);
-        g.commandDone.Reset();
-        g.stopDrawer.store(true, std::memory_order_release);
-        g.commandPosted.Set(&g.drawerPresence);
-        g.drawer.join();
-        g.drawerRunning = false;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Section: Graph server thread
-
-// Writes a start-up failure where the player sees it: always on standard error, and in a message
-// box when there is a display to show one.
-void ReportFailure(const char* text, const char* caption, const std::string& detail = {})
-{
-    std::fprintf(stderr, "%s\n", text);
-    if (!detail.empty())
-        std::fprintf(stderr, "Graph: %s\n", detail.c_str());
-    std::fflush(stderr);
-    if (Platform::CanShowMessageBox())
-        Platform::ShowMessageBox(caption, text);
-}
-
-// The changed parts are copied out of the picture in one plain copy under the picture lock, so a
-// repaint still never shows half a command, and shown from that copy after the lock is released:
-// converting them for the window takes several times longer, and the drawing thread waits for
-// nothing but the copy.
-void PresentDirty()
-{
-    std::vector<Rect> rects;
-    if constexpr (!DIRECT_DRAW) {
-        std::lock_guard holdWindow(g.windowLock);
-        rects.swap(g.dirty);
-        g.dirtyPending.store(false, std::memory_order_relaxed);
-    }
-    {
-        std::lock_guard holdPicture(g.pictureLock);
-        if constexpr (DIRECT_DRAW) {
-            rects.assign(1, std::exchange(g.unshown, Rect{}));
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        }
-        for (Rect& r : rects)
-            r = Kit::Intersect(r, g.picture.Bounds());
-        std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
-        if (g.shown.width != g.picture.width || g.shown.height != g.picture.height)
-            g.shown.Resize(g.picture.width, g.picture.height);
-        for (const Rect& r : rects)
-            for (std::int32_t y = r.top; y < r.bottom; ++y)
-                std::copy(g.picture.Row(y) + r.left, g.picture.Row(y) + r.right, g.shown.Row(y) + r.left);
-    }
-    if (!rects.empty())
-        Platform::Present(g.shown, rects);
-}
-
-// Server thread.
-void MarkAllDirty()
-{
-    if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(g.pictureLock);
-        g.unshown = g.picture.Bounds();
-        g.dirtyPending.store(!g.unshown.Empty(), std::memory_order_release);
-    } else {
-        Rect all;
-        {
-            std::lock_guard hold(g.pictureLock);
-            all = g.picture.Bounds();
-        }
-        MarkDirty(all);
-    }
-}
-
-void WriteKeySnapshot()
-{
-    Picture copy;
-    {
-        std::lock_guard hold(g.pictureLock);
-        copy = g.picture;
-    }
-    Snapshot::WriteToWorkingDirectory(copy);
-}
-
-// Returns true when the window must close (the player closed it, first build; or it is gone). A
-// recording takes the window's events as it takes keys; a replay takes the recording's (see
-// ReplayedWindowEvent) and leaves the watcher's close alone, as it leaves the watcher's keys.
-bool HandleEvent(const Platform::WindowEvent& e)
-{
-    if constexpr (DIRECT_DRAW) {
-        if (auto hook = g.hook.load(std::memory_order_acquire))
-            hook(e);
-    }
-    const Session::Mode mode = Session::CurrentMode();
-    const auto record = [mode](Recording::WindowEvent event) {
-        if (mode == Session::Mode::Record)
-            Console::PushWindowEvent(event);
-    };
-    switch (e.kind) {
-    case Platform::WindowEvent::Kind::Expose:
-        record(Recording::WindowEvent::Expose);
-        MarkAllDirty();
-        return false;
-    case Platform::WindowEvent::Kind::CloseAsked:
-        record(Recording::WindowEvent::Close);
-        return !DIRECT_DRAW && mode != Session::Mode::Replay; // The second build refuses to close.
-    case Platform::WindowEvent::Kind::Key:
-        Console::Push(e.key);
-        return false;
-    case Platform::WindowEvent::Kind::SnapshotKey:
-        WriteKeySnapshot();
-        return false;
-    case Platform::WindowEvent::Kind::FocusGained:
-        record(Recording::WindowEvent::FocusGained);
-        return false;
-    case Platform::WindowEvent::Kind::FocusLost:
-        record(Recording::WindowEvent::FocusLost);
-        return false;
-    case Platform::WindowEvent::Kind::WindowLost:
-        // Destroyed by another program: the player's close as far as the game and a recording go, but
-        // gone in either build and in a replay too.
-        record(Recording::WindowEvent::Close);
-        return true;
-    case Platform::WindowEvent::Kind::DisplayLost:
-        // The game thread ends the program, so that the kit's endings run where they may.
-        Kit::AskToEnd("Graph: the connection to the display was lost", 1);
-        return true;
-    }
-    return false;
-}
-
-// Replay, game thread, under the console's lock: only flags for the server thread, and a wake.
-void ReplayedWindowEvent(Recording::WindowEvent event)
-{
-    if (event == Recording::WindowEvent::Expose)
-        g.replayedWindow.fetch_or(REPLAYED_EXPOSE, std::memory_order_acq_rel);
-    else if (event == Recording::WindowEvent::Close)
-        g.replayedWindow.fetch_or(REPLAYED_CLOSE, std::memory_order_acq_rel);
-    else
-        return; // The focus changes nothing the game or its picture shows.
-    Platform::WakeEventWait();
-}
-
-// Server thread: what the recording's window events ask of the open window. True: close it.
-bool TakeReplayedWindowEvents()
-{
-    const std::uint8_t replayed = g.replayedWindow.exchange(0, std::memory_order_acq_rel);
-    if ((replayed & REPLAYED_EXPOSE) != 0)
-        MarkAllDirty();
-    return (replayed & REPLAYED_CLOSE) != 0 && !DIRECT_DRAW;
-}
-
-// Reports the request of that serial done, under controlLock. A request that came in meanwhile stays
-// waiting.
-void Answer(std::uint64_t serial, bool succeeded)
-{
-    g.openSucceeded = succeeded;
-    g.answeredSerial = std::max(g.answeredSerial, serial);
-    g.controlChanged.notify_all();
-}
-
-struct ZoomAsked {
-    WindowZoom::Choice choice;
-    WindowZoom::Room room;
-};
-
-// Server thread: the zoom for a window of width x depth at (x, y), from the room the screen has.
-ZoomAsked ZoomFor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
-{
-    ZoomAsked asked;
-    std::optional<WindowZoom::Room> room;
-    if (Platform::WindowRoom(x, y, asked.room.width, asked.room.height))
-        room = asked.room;
-    asked.choice = WindowZoom::Choose(width, depth, room, g.scaleSetting);
-    return asked;
-}
-
-bool OpenTheWindow(bool& videoStarted)
-{
-    std::int32_t x, y, width, depth;
-    {
-        std::lock_guard hold(g.controlLock);
-        x = g.openX;
-        y = g.openY;
-        width = g.openWidth;
-        depth = g.openDepth;
-    }
-    std::string error;
-    if (!videoStarted) {
-        if (!Platform::VideoStart(error)) {
-            ReportFailure("Win class was not registered", "", error);
-            return false;
-        }
-        videoStarted = true;
-    }
-    // The first build's window stays above the console beside it; the second build's does not.
-    const auto open = [&](std::int32_t zoom) {
-        return Platform::OpenWindow(x, y, width, depth, zoom, !DIRECT_DRAW, error);
-    };
-    ZoomAsked zoom = ZoomFor(x, y, width, depth);
-    bool opened = open(zoom.choice.zoom);
-    if (opened) {
-        // The frame of the window on the screen may leave another room than the one guessed before.
-        if (const ZoomAsked framed = ZoomFor(x, y, width, depth); framed.choice.zoom != zoom.choice.zoom) {
-            zoom = framed;
-            opened = open(zoom.choice.zoom);
-        }
-    }
-    if (!opened) {
-        ReportFailure("Couldn't create main window", "", error);
-        return false;
-    }
-    if (zoom.choice.lowered && !std::exchange(g.zoomTold, true)) {
-        const long long asked = g.scaleSetting;
-        std::fprintf(
-            stderr,
-            "Graph: GAMEKIT_SCALE %lld makes a window of %lld x %lld, more than the screen has room for "
-            "(%d x %d); using %d\n",
-            asked, width * asked, depth * asked, static_cast<int>(zoom.room.width),
-            static_cast<int>(zoom.room.height), static_cast<int>(zoom.choice.zoom));
-        std::fflush(stderr);
-    }
-    if constexpr (!DIRECT_DRAW) {
-        if (!g.drawerAlive.load(std::memory_order_acquire)) {
-            try {
-                g.drawerAlive.store(true, std::memory_order_release);
-                g.drawer = std::thread(DrawerMain);
-            } catch (const std::system_error& failure) {
-                g.drawerAlive.store(false, std::memory_order_release);
-                Platform::CloseWindow();
-                ReportFailure("Graph server not run", "Graph", failure.what());
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Runs the window while it is open, until a request comes (left for the caller to take) or the
-// player closes the window.
-void RunWindow()
-{
-    using Clock = std::chrono::steady_clock;
-    FramePacer::Pacer pacer(FRAME_INTERVAL, Clock::now());
-    g.windowLive.store(true, std::memory_order_release);
-    MarkAllDirty();
-    for (;;) {
-        {
-            std::unique_lock hold(g.controlLock);
-            if (g.request != Request::None) {
-                hold.unlock();
-                // The window closes on its last picture, even when that came within a frame's time
-                // (a replay draws a whole match in less).
-                if (g.dirtyPending.load(std::memory_order_acquire))
-                    PresentDirty();
-                return;
-            }
-        }
-        std::int32_t waitMs = IDLE_WAIT_MS;
-        if (g.dirtyPending.load(std::memory_order_acquire)) {
-            waitMs = static_cast<std::int32_t>(
-                std::chrono::ceil<std::chrono::milliseconds>(pacer.Wait(Clock::now())).count());
-        }
-        Platform::WindowEvent event;
-        if (Platform::WaitEvent(event, waitMs) && HandleEvent(event))
-            return;
-        if (TakeReplayedWindowEvents())
-            return;
-        if (g.dirtyPending.load(std::memory_order_acquire) && pacer.Ready(Clock::now())) {
-            PresentDirty();
-            pacer.Presented(Clock::now());
-        }
-    }
-}
-
-void ServerMain()
-{
-    pthread_setname_np(pthread_self(), "kit-window");
-    bool videoStarted = false;
-    std::unique_lock hold(g.controlLock);
-    for (;;) {
-        g.controlChanged.wait(hold, [] { return g.request != Request::None; });
-        const Request request = std::exchange(g.request, Request::None);
-        const std::uint64_t serial = g.requestSerial;
-        if (request == Request::Shutdown)
-            break;
-        if (request == Request::Close) { // Whatever window there was is closed by now.
-            Answer(serial, true);
-            continue;
-        }
-        hold.unlock();
-        const bool opened = OpenTheWindow(videoStarted);
-        hold.lock();
-        g.windowOpen = opened;
-        Answer(serial, opened);
-        if (!opened)
-            continue;
-        hold.unlock();
-        RunWindow();
-        g.windowLive.store(false, std::memory_order_release);
-        Platform::CloseWindow();
-        if constexpr (DIRECT_DRAW) {
-            std::lock_guard holdPicture(g.pictureLock);
-            g.unshown = {};
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        } else {
-            std::lock_guard holdWindow(g.windowLock);
-            g.dirty.clear();
-            g.dirtyPending.store(false, std::memory_order_relaxed);
-        }
-        hold.lock();
-        g.windowOpen = false;
-    }
-    hold.unlock();
-    if (videoStarted)
-        Platform::VideoStop();
-}
-
-// Asks the server thread for something and waits for its answer, at most openTimeLimit. False on
-// time-out or when the server reports failure.
-bool AskServer(Request request)
-{
-    std::unique_lock hold(g.controlLock);
-    g.request = request;
-    const std::uint64_t serial = ++g.requestSerial;
-    hold.unlock();
-    g.controlChanged.notify_all();
-    Platform::WakeEventWait();
-    hold.lock();
-    if (g.controlChanged.wait_for(hold, g.openTimeLimit, [&] { return g.answeredSerial >= serial; }))
-        return g.openSucceeded;
-    if (request == Request::Open) {
-        // The server may still be opening the window, and would keep it open with nobody to draw
-        // into it: it is to close it as soon as it can.
-        g.request = Request::Close;
-        ++g.requestSerial;
-        hold.unlock();
-        g.controlChanged.notify_all();
-        Platform::WakeEventWait();
-        std::fprintf(stderr, "Couldn't create main window\nGraph: the window did not open within %lld ms\n",
-                     static_cast<long long>(g.openTimeLimit.count()));
-        std::fflush(stderr);
-    }
-    return false;
-}
-
-bool StartServer()
-{
-    if (g.serverStarted)
-        return true;
-    if (Session::CurrentMode() == Session::Mode::Replay)
-        Console::SetWindowEventSink(ReplayedWindowEvent);
-    try {
-        g.server = std::thread(ServerMain);
-    } catch (const std::system_error&) {
-        return false;
-    }
-    g.serverStarted = true;
-    return true;
-}
-
-void StopServer()
-{
-    if (!g.serverStarted)
-        return;
-    {
-        std::lock_guard hold(g.controlLock);
-        g.request = Request::Shutdown;
-        ++g.requestSerial;
-    }
-    g.controlChanged.notify_all();
-    Platform::WakeEventWait();
-    g.server.join();
-    g.serverStarted = false;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Section: Module start and end
@@ -939,54 +64,32 @@ void StopServer()
 // The finished picture for a snapshot: every command posted before the request has been drawn.
 bool GrabForSnapshot(Picture& out)
 {
-    const std::uint64_t target = g.commandsPosted.load(std::memory_order_relaxed);
-    for (int i = 0; i < 2000 && g.drawerAlive.load(std::memory_order_acquire) &&
-                    g.commandsDrawn.load(std::memory_order_acquire) < target;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::lock_guard hold(g.pictureLock);
-    if (g.picture.width == 0 || g.picture.height == 0)
+    Handoff::AwaitPosted();
+    std::lock_guard hold(canvas.pictureLock);
+    if (canvas.picture.width == 0 || canvas.picture.height == 0)
         return false;
-    out = g.picture;
+    out = canvas.picture;
     return true;
 }
 
 void Finish()
 {
-    WaitCommandDone();
+    Handoff::WaitCommandDone();
     Picture last;
     bool haveLast = false;
     {
-        std::lock_guard hold(g.pictureLock);
-        if (g.picture.width > 0 && g.picture.height > 0) {
-            last = g.picture;
+        std::lock_guard hold(canvas.pictureLock);
+        if (canvas.picture.width > 0 && canvas.picture.height > 0) {
+            last = canvas.picture;
             haveLast = true;
         }
     }
     Snapshot::StopWatching();
     if (haveLast)
         Snapshot::WriteNumbered(last);
-    StopServer();
-    StopDrawer();
+    Window::StopServer();
+    Handoff::StopDrawer();
     g.initialised = false;
-}
-
-// 0 when not set: the zoom is then the screen's choice.
-std::int32_t ScaleFromEnvironment()
-{
-    const char* text = std::getenv("GAMEKIT_SCALE");
-    if (text == nullptr || *text == '\0')
-        return 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 1 || value > 8) {
-        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
-                     Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                                  std::getenv("LANG")))
-                         .c_str());
-        return 1;
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 void EnsureStarted()
@@ -994,7 +97,7 @@ void EnsureStarted()
     if (g.started)
         return;
     g.started = true;
-    g.scaleSetting = ScaleFromEnvironment();
+    Window::ReadScaleSetting();
     Snapshot::StartWatching(GrabForSnapshot);
     std::atexit(Finish);
 }
@@ -1008,13 +111,20 @@ bool SizeAcceptable(std::int32_t width, std::int32_t depth)
 // ---------------------------------------------------------------------------------------------------
 // Section: Operations
 
+// The text cursor is the inverted cell at the text position; inverting it again takes it away.
+// Out of line, so that the checks around every drawing call stay two loads in the call.
+[[gnu::noinline]] void InvertCursorCell()
+{
+    const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
+    const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
+    Handoff::Post(GCMD_INVERT, left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT);
+}
+
 // Drawing operations hide the text cursor around themselves.
 void HideCursor()
 {
     if (g.cursorDrawn) {
-        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
-        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
-        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        InvertCursorCell();
         g.cursorDrawn = false;
     }
 }
@@ -1022,17 +132,15 @@ void HideCursor()
 void ShowCursor()
 {
     if (g.cursorOn && !g.cursorDrawn) {
-        const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
-        const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
-        PostParams(GCMD_INVERT, {left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT});
+        InvertCursorCell();
         g.cursorDrawn = true;
     }
 }
 
-void PostFramed(std::uint8_t code, std::initializer_list<std::int32_t> params)
+void PostFramed(std::uint8_t code, std::same_as<std::int32_t> auto... params)
 {
     HideCursor();
-    PostParams(code, params);
+    Handoff::Post(code, params...);
     ShowCursor();
 }
 
@@ -1045,9 +153,7 @@ void FilledRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
                      bool forceSolid)
 {
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_RECTANGLE);
-    c.p = {x1, y1, x2, y2, AsParam(colour), 1, forceSolid ? 1 : 0, 0, 0};
-    EndCommand();
+    Handoff::Post(GCMD_RECTANGLE, x1, y1, x2, y2, AsParam(colour), 1, forceSolid ? 1 : 0);
     ShowCursor();
 }
 
@@ -1065,7 +171,7 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
     Platform::FlushOutput();
     if (g.initialised) {
         if constexpr (!DIRECT_DRAW) {
-            ReportFailure("Graph window was already created", "Graph");
+            Window::ReportFailure("Graph window was already created", "Graph");
             return false;
         } else {
             Exit();
@@ -1073,39 +179,25 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
     }
     if (!SizeAcceptable(width, depth)) {
         std::fprintf(stderr, "Graph: a drawing area of %d x %d pixels cannot be made\n", width, depth);
-        ReportFailure("Couldn't create main window", "");
+        Window::ReportFailure("Couldn't create main window", "");
         return false;
     }
     g.initialised = true;
     Width = width;
     Depth = depth;
-    if (!StartServer()) {
-        ReportFailure("Graph server not run", "Graph");
+    if (!Window::StartServer()) {
+        Window::ReportFailure("Graph server not run", "Graph");
         g.initialised = false;
         return false;
     }
-    if constexpr (DIRECT_DRAW) {
-        std::lock_guard hold(g.pictureLock);
-        g.picture.Resize(width, depth);
-        g.drawing.paletteCount = 0;
-    }
-    {
-        std::lock_guard hold(g.controlLock);
-        g.openX = x;
-        g.openY = y;
-        g.openWidth = width;
-        g.openDepth = depth;
-    }
-    if (!AskServer(Request::Open)) {
+    Handoff::BeforeWindowOpens(width, depth);
+    if (!Window::Open(x, y, width, depth)) {
         g.initialised = false;
         return false;
     }
-    if constexpr (!DIRECT_DRAW) {
-        g.drawerRunning = g.drawerAlive.load(std::memory_order_acquire);
-        PostParams(GCMD_OPENDC, {width, depth});
-    }
+    Handoff::AfterWindowOpened(width, depth);
 
-    NumPColor = ColourCountForBits(g.displayBits);
+    NumPColor = Commands::ColourCountForBits(g.displayBits);
     InitStdPalette();
     SetLineStyle(LNSTYLE_SOLID);
     SetStdFillMask(PATSYM_SOLID);
@@ -1126,8 +218,8 @@ void Exit()
     if (!g.initialised)
         return;
     g.initialised = false;
-    WaitCommandDone();
-    AskServer(Request::Close);
+    Handoff::WaitCommandDone();
+    Window::Close();
 }
 
 void InitStdPalette()
@@ -1139,11 +231,9 @@ std::int32_t RemapAllPalette(std::span<const std::uint32_t> palette)
 {
     if (NumPColor < palette.size())
         return -1;
-    const std::size_t n = std::min(MAX_PALETTE, palette.size());
-    BeginCommand(GCMD_PALETTE);
-    std::copy_n(palette.begin(), n, g.paletteBuffer.begin());
-    g.paletteBufferCount = static_cast<std::uint32_t>(n);
-    EndCommand();
+    Handoff::BeginCommand(GCMD_PALETTE);
+    Commands::StagePalette(palette);
+    Handoff::EndCommand();
     return 0;
 }
 
@@ -1153,13 +243,13 @@ void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y
     if (fill)
         FilledRectangle(x1, y1, x2, y2, colour, false);
     else
-        PostFramed(GCMD_RECTANGLE, {x1, y1, x2, y2, AsParam(colour), 0, 0});
+        PostFramed(GCMD_RECTANGLE, x1, y1, x2, y2, AsParam(colour), 0, 0);
 }
 
 void Ellipse(std::int32_t x, std::int32_t y, std::int32_t rx, std::int32_t ry, std::uint32_t colour,
              bool fill)
 {
-    PostFramed(GCMD_ELLIPSE, {x, y, rx, ry, AsParam(colour), fill ? 1 : 0});
+    PostFramed(GCMD_ELLIPSE, x, y, rx, ry, AsParam(colour), fill ? 1 : 0);
 }
 
 void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)
@@ -1171,14 +261,14 @@ void RawOutText(std::int32_t x, std::int32_t y, std::uint32_t colour, std::strin
 {
     text = text.substr(0, std::min(text.find('\0'), Raster::MAX_TEXT_CHARS));
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_TEXT);
+    GraphCommand& c = Handoff::BeginCommand(GCMD_TEXT);
     c.p[0] = x;
     c.p[1] = y;
     c.p[2] = AsParam(colour);
     std::copy(text.begin(), text.end(), c.text.begin());
     c.text[text.size()] = '\0';
     c.count = static_cast<std::uint32_t>(text.size());
-    EndCommand();
+    Handoff::EndCommand();
     ShowCursor();
 }
 
@@ -1198,24 +288,24 @@ std::uint32_t SetBkColor(std::uint32_t colour)
 {
     const std::uint32_t previous = g.bkColour;
     g.bkColour = colour;
-    PostParams(GCMD_BKCOLOR, {AsParam(colour)});
+    Handoff::Post(GCMD_BKCOLOR, AsParam(colour));
     return previous;
 }
 
 void SetBkMix(bool opaque)
 {
-    PostParams(GCMD_BKMODE, {opaque ? 2 : 1});
+    Handoff::Post(GCMD_BKMODE, opaque ? 2 : 1);
 }
 
 void SetLineStyle(std::uint32_t style)
 {
-    PostParams(GCMD_LINESTYLE, {AsParam(style)});
+    Handoff::Post(GCMD_LINESTYLE, AsParam(style));
 }
 
 void SetStdFillMask(std::uint32_t pattern)
 {
     g.stdPattern = pattern;
-    PostParams(GCMD_STDFILL, {AsParam(pattern)});
+    Handoff::Post(GCMD_STDFILL, AsParam(pattern));
 }
 
 std::uint32_t GetStdFillMask()
@@ -1226,9 +316,8 @@ std::uint32_t GetStdFillMask()
 void SetFillMask(const std::array<std::uint8_t, 8>& mask)
 {
     // The drawing side is idle once the last command is done, so the fill state can change here.
-    WaitCommandDone();
-    g.drawing.userMask = true;
-    g.drawing.mask = mask;
+    Handoff::WaitCommandDone();
+    Commands::SetUserMask(mask);
 }
 
 void SetTextWindow(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
@@ -1273,12 +362,12 @@ bool DisplayCursor(bool on)
 
 void Plot(std::int32_t x, std::int32_t y, std::uint32_t colour)
 {
-    PostFramed(GCMD_PLOT, {x, y, AsParam(colour)});
+    PostFramed(GCMD_PLOT, x, y, AsParam(colour));
 }
 
 void Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::uint32_t colour)
 {
-    PostFramed(GCMD_LINE, {x1, y1, x2, y2, AsParam(colour)});
+    PostFramed(GCMD_LINE, x1, y1, x2, y2, AsParam(colour));
 }
 
 void HLine(std::int32_t x1, std::int32_t y, std::int32_t x2, std::uint32_t colour)
@@ -1292,14 +381,14 @@ void Polygon(std::uint32_t n, std::span<const std::int32_t> px, std::span<const 
     if (n < 1 || n > MAX_POLYGON_POINTS || n > px.size() || n > py.size())
         return;
     HideCursor();
-    GraphCommand& c = BeginCommand(GCMD_POLYGON);
+    GraphCommand& c = Handoff::BeginCommand(GCMD_POLYGON);
     c.p[0] = AsParam(colour);
     c.p[1] = fill ? 1 : 0;
     c.p[2] = static_cast<std::int32_t>(n);
     c.count = n;
     for (std::uint32_t i = 0; i < n; ++i)
         c.points[i] = {px[i], py[i]};
-    EndCommand();
+    Handoff::EndCommand();
     ShowCursor();
 }
 
@@ -1320,30 +409,27 @@ void GetImage(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_
     y1 = std::min(y1, maxY);
     y2 = std::min(y2, maxY);
     HideCursor();
-    PostParams(GCMD_GETIMAGE, {AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)),
-                               AsParam(std::max(x1, x2) + 1), AsParam(std::max(y1, y2) + 1)});
-    if (g.drawerRunning) {
-        WaitCommandDone();
-        image = g.record.result;
-    }
+    Handoff::Post(GCMD_GETIMAGE, AsParam(std::min(x1, x2)), AsParam(std::min(y1, y2)),
+                  AsParam(std::max(x1, x2) + 1), AsParam(std::max(y1, y2) + 1));
+    Handoff::TakeResult(image);
     ShowCursor();
 }
 
 void PutImage(std::int32_t x, std::int32_t y, Image image, std::uint32_t mode)
 {
-    PostFramed(GCMD_PUTIMAGE, {x, y, AsParam(image), AsParam(mode)});
+    PostFramed(GCMD_PUTIMAGE, x, y, AsParam(image), AsParam(mode));
 }
 
 void DelImage(Image image)
 {
-    PostParams(GCMD_DELIMAGE, {AsParam(image)});
+    Handoff::Post(GCMD_DELIMAGE, AsParam(image));
 }
 
 #else
 
 void SetHook(HookProcedure hook)
 {
-    g.hook.store(hook, std::memory_order_release);
+    Window::SetHook(hook);
 }
 
 #endif
@@ -1354,10 +440,10 @@ namespace Graph {
 
 std::uint64_t PictureDigest()
 {
-    WaitCommandDone();
-    std::lock_guard hold(g.pictureLock);
-    return Recording::PictureDigest(g.picture.pixels.data(), g.picture.width, g.picture.height,
-                                    g.picture.stride);
+    Handoff::WaitCommandDone();
+    std::lock_guard hold(canvas.pictureLock);
+    return Recording::PictureDigest(canvas.picture.pixels.data(), canvas.picture.width, canvas.picture.height,
+                                    canvas.picture.stride);
 }
 
 } // namespace Graph
@@ -1365,12 +451,13 @@ std::uint64_t PictureDigest()
 namespace GraphTesting {
 
 using Graph::g;
+using Graph::Commands::canvas;
 
 Kit::Picture CopyPicture()
 {
-    Graph::WaitCommandDone();
-    std::lock_guard hold(g.pictureLock);
-    return g.picture;
+    Graph::Handoff::WaitCommandDone();
+    std::lock_guard hold(canvas.pictureLock);
+    return canvas.picture;
 }
 
 void SetDisplayBits(std::int32_t bitsPerPixel)
@@ -1378,43 +465,10 @@ void SetDisplayBits(std::int32_t bitsPerPixel)
     g.displayBits = bitsPerPixel;
 }
 
-void SetScaleSetting(std::int32_t setting)
-{
-    Graph::EnsureStarted(); // Which reads GAMEKIT_SCALE.
-    g.scaleSetting = setting;
-    g.zoomTold = false;
-}
-
 std::size_t ImageCount()
 {
-    Graph::WaitCommandDone();
-    return static_cast<std::size_t>(std::count_if(g.drawing.images.begin(), g.drawing.images.end(),
-                                                  [](const auto& image) { return image.has_value(); }));
-}
-
-std::uint64_t CommandsDrawn()
-{
-    Graph::WaitCommandDone();
-    return g.commandsDrawn.load(std::memory_order_acquire);
-}
-
-std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit)
-{
-    return std::exchange(g.openTimeLimit, limit);
-}
-
-void SetCommandHook(void (*hook)())
-{
-    g.commandHook = hook;
-}
-
-bool WindowWantsPicture()
-{
-#if GAMEKIT_DIRECT_DRAW
-    return g.pictureLock.Wanted();
-#else
-    return false;
-#endif
+    Graph::Handoff::WaitCommandDone();
+    return Graph::Commands::ImageCount();
 }
 
 } // namespace GraphTesting

@@ -2,8 +2,6 @@
 // The graphics window: one per program, drawn by the kit into its own picture and shown beside the
 // console. All calls come from the game's one thread. In the first build each drawing call hands one
 // command to the drawing thread and returns; in the second (GAMEKIT_DIRECT_DRAW) it draws at once.
-#include "gamekit/platform/platform.h"
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -11,6 +9,12 @@
 
 #ifndef GAMEKIT_DIRECT_DRAW
 #define GAMEKIT_DIRECT_DRAW 0
+#endif
+
+#if GAMEKIT_DIRECT_DRAW
+namespace Platform {
+struct WindowEvent; // gamekit/platform/platform.h, for a hook that reads the events.
+}
 #endif
 
 namespace Graph {

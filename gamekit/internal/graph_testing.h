@@ -21,10 +21,12 @@ std::size_t ImageCount();
 std::uint64_t CommandsDrawn();
 // How long Init waits for the window before it gives up; returns the limit it replaces.
 std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit);
+#if GAMEKIT_DIRECT_DRAW
 // Second build: hook (null: none) runs inside every drawing command, once it has drawn and before
 // another thread may take the picture.
 void SetCommandHook(void (*hook)());
 // Second build: whether another thread (the window's) waits for the game's command to end.
 bool WindowWantsPicture();
+#endif
 
 } // namespace GraphTesting
