@@ -50,7 +50,7 @@ using Kit::Rect;
 
 // How long Init waits for the window before giving up.
 constexpr auto OPEN_TIME_LIMIT = std::chrono::seconds(10);
-// The server copies changes to the window at most this often.
+// The server copies changes to the window once a frame while drawing goes on (see FramePacer).
 constexpr auto FRAME_INTERVAL = std::chrono::milliseconds(16);
 constexpr std::int32_t IDLE_WAIT_MS = 100;
 
