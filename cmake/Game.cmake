@@ -40,8 +40,9 @@ endfunction()
 
 # gamekit_add_game_tests(NAME files...): the test program NAME_tests of the game's test files, with the
 # kit's test support (the main, the picture helpers, the runs of the real program) and the headless
-# platform. It is built after the program, which its tests start; the game adds its definitions and
-# registers the tests.
+# platform. It is built after the program, which its tests start by the path NAME_PROGRAM (NAME in
+# capitals), and NAME_GOLDEN_DIR names the folder of its reference pictures, tests/golden; the game
+# adds its other definitions and registers the tests.
 function(gamekit_add_game_tests name)
     add_executable(${name}_tests
         ${PROJECT_SOURCE_DIR}/gamekit/tests/test_main.cpp
@@ -50,5 +51,9 @@ function(gamekit_add_game_tests name)
         ${PROJECT_SOURCE_DIR}/gamekit/tests/program_run.cpp)
     target_link_libraries(${name}_tests PRIVATE ${name}_lib ${GAME_${name}_KIT} gamekit_platform_null PNG::PNG
                                                 util GTest::gtest GTest::gmock)
+    string(TOUPPER ${name} prefix)
+    target_compile_definitions(${name}_tests PRIVATE
+        ${prefix}_PROGRAM="$<TARGET_FILE:${name}>"
+        ${prefix}_GOLDEN_DIR="${PROJECT_SOURCE_DIR}/${name}/tests/golden")
     add_dependencies(${name}_tests ${name})
 endfunction()
