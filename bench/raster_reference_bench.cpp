@@ -54,7 +54,7 @@ struct Place {
 };
 
 // The places a run takes in turn, worked out before timing: the loop then costs both sides a load, not
-// the divisions that make the places (about 3 ns, a tenth of a small fill).
+// the divisions that make the places, which would be a fair share of a small fill's time.
 class Places {
 public:
     explicit Places(std::int32_t margin)
