@@ -34,7 +34,8 @@ TEST(NonRegularData, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
         return ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
                                  {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM});
     };
-    const std::vector<ProgramRun::PlantedRun> runs = ProgramRun::RunWithPlanted("hivegrid", cases, fill, start, 60s);
+    const std::vector<ProgramRun::PlantedRun> runs =
+        ProgramRun::RunWithPlanted("hivegrid", cases, fill, start, 60s);
     ASSERT_EQ(runs.size(), cases.size());
     for (const ProgramRun::PlantedRun& run : runs) {
         SCOPED_TRACE(run.what);
