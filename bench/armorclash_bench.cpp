@@ -19,8 +19,9 @@ bool OpenWindow()
     return open;
 }
 
-// The game thread's share: what the 50 ms frame has to fit, since drawing runs beside it.
-void BM_BattleFrame(benchmark::State& state)
+// Battle frames on the busy scene; drawn: each until the drawing thread has drawn all of it, by a
+// whole-picture copy.
+void RunBattleFrames(benchmark::State& state, bool drawn)
 {
     if (!OpenWindow()) {
         state.SkipWithError("no window");
@@ -30,23 +31,22 @@ void BM_BattleFrame(benchmark::State& state)
     for (auto _ : state) {
         Scene::BusyBattle();
         benchmark::DoNotOptimize(Battle::PlayFrame());
+        if (drawn)
+            benchmark::DoNotOptimize(GraphTesting::CopyPicture());
     }
+}
+
+// The game thread's share: what the 50 ms frame has to fit, since drawing runs beside it.
+void BM_BattleFrame(benchmark::State& state)
+{
+    RunBattleFrames(state, false);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMillisecond);
 
 // The same frame until the drawing thread has drawn all of it (a whole-picture copy included).
 void BM_BattleFrameDrawn(benchmark::State& state)
 {
-    if (!OpenWindow()) {
-        state.SkipWithError("no window");
-        return;
-    }
-    Battle::StartBattle();
-    for (auto _ : state) {
-        Scene::BusyBattle();
-        benchmark::DoNotOptimize(Battle::PlayFrame());
-        benchmark::DoNotOptimize(GraphTesting::CopyPicture());
-    }
+    RunBattleFrames(state, true);
 }
 BENCHMARK(BM_BattleFrameDrawn)->Unit(benchmark::kMillisecond);
 

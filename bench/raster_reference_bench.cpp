@@ -54,7 +54,7 @@ struct Place {
 };
 
 // The places a run takes in turn, worked out before timing: the loop then costs both sides a load, not
-// the divisions that make the places (about 3 ns, a tenth of a small fill).
+// the divisions that make the places, which would be a fair share of a small fill's time.
 class Places {
 public:
     explicit Places(std::int32_t margin)
@@ -137,6 +137,15 @@ void TheirsFan(const std::vector<Kit::Point>& shape, Place at)
                                static_cast<int>(n), triangles.data());
 }
 
+// The shape drawn by the reference at the places kept margin from the edges, one after the other.
+void RunTheirsFan(benchmark::State& state, const std::vector<Kit::Point>& shape, std::int32_t margin)
+{
+    Places places(margin);
+    for (auto _ : state)
+        TheirsFan(shape, places.Next());
+    state.SetItemsProcessed(state.iterations());
+}
+
 void OursHexagon(benchmark::State& state)
 {
     const std::vector<Kit::Point> shape = RegularPolygon(6, 18);
@@ -154,11 +163,7 @@ void OursHexagon(benchmark::State& state)
 
 void TheirsHexagon(benchmark::State& state)
 {
-    const std::vector<Kit::Point> shape = RegularPolygon(6, 18);
-    Places places(20);
-    for (auto _ : state)
-        TheirsFan(shape, places.Next());
-    state.SetItemsProcessed(state.iterations());
+    RunTheirsFan(state, RegularPolygon(6, 18), 20);
 }
 
 void OursDisc(benchmark::State& state)
@@ -174,11 +179,7 @@ void OursDisc(benchmark::State& state)
 
 void TheirsDisc(benchmark::State& state)
 {
-    const std::vector<Kit::Point> shape = RegularPolygon(64, 45);
-    Places places(46);
-    for (auto _ : state)
-        TheirsFan(shape, places.Next());
-    state.SetItemsProcessed(state.iterations());
+    RunTheirsFan(state, RegularPolygon(64, 45), 46);
 }
 
 BENCHMARK(OursHexagon);

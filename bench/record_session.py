@@ -18,30 +18,24 @@ import threading
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from headless_play import blokaz3d_folder, environment, type_keys  # noqa: E402
+
 SESSION = os.path.join(SOURCE, "bench", "sessions", "blokaz3d-five-minutes")
 SECONDS = 300.0
 ARROWS = [b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D"]
 KEYS = ARROWS * 3 + [b"4", b"5", b"6", b"7", b"8", b"9"] + [b"0"] * 4 + [b"\r", b" "]
 
 
-def empty_table():
-    """Ten empty entries and their checksum, so that every game's score enters the table."""
-    return bytes(240) + (0xFEDC).to_bytes(4, "little")
-
-
 def main():
     program = os.path.join(os.path.abspath(sys.argv[1]), "blokaz3d", "blokaz3d")
     folder = tempfile.mkdtemp(prefix="blokaz3d-session-")
     try:
-        shutil.copy(os.path.join(SOURCE, "blokaz3d", "data", "Blokaz3D.bmp"), folder)
-        with open(os.path.join(folder, "highscore.dat"), "wb") as f:
-            f.write(empty_table())
+        blokaz3d_folder(folder)
         recording = os.path.join(folder, "session.rec")
         shots = os.path.join(folder, "snapshots")
         os.makedirs(shots)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", GAMEKIT_RECORD=recording,
-                   GAMEKIT_SNAPSHOT_DIR=shots)
-        env.pop("GAMEKIT_REPLAY", None)
+        env = environment(GAMEKIT_RECORD=recording, GAMEKIT_SNAPSHOT_DIR=shots)
         start = time.monotonic()
         game = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 env=env)
@@ -50,17 +44,13 @@ def main():
         reader = threading.Thread(target=lambda: output.append(game.stdout.read()))
         reader.start()
         pick = random.Random(1994)
-        game.stdin.write(b" ")
-        game.stdin.flush()
+        type_keys(game.stdin, b" ")
         while time.monotonic() - start < SECONDS:
-            time.sleep(pick.uniform(0.15, 0.5))
-            game.stdin.write(pick.choice(KEYS))
-            game.stdin.flush()
+            wait = pick.uniform(0.15, 0.5)
+            type_keys(game.stdin, pick.choice(KEYS), wait)
         # Leave: end a name being typed, quit the game, then the score page.
-        game.stdin.write(b"\rq")
-        game.stdin.flush()
-        time.sleep(1)
-        game.stdin.write(b"\rq")
+        type_keys(game.stdin, b"\rq")
+        type_keys(game.stdin, b"\rq", 1)
         game.stdin.close()
         status = game.wait(timeout=60)
         reader.join()

@@ -42,15 +42,12 @@ inline void SetUpPit(bool fullPit)
     WaitForDrawing();
 }
 
-// What the game redraws after a key, with the block at (2, 2, 8), until it is drawn.
+// The game's redraw after a key, with the block at (2, 2, 8) and the score and the count of blocks
+// changed each time, until it is drawn.
 inline void RedrawAfterKey(const Blocks::BlockType& block, std::uint32_t& score)
 {
-    GraphField::DrawField(false);
-    GraphField::DrawShape(2, 2, 8, block);
-    GraphFieldHelp::DrawSideView(2, 2, 8, block);
-    GraphFieldHelp::DrawTopView(2, 2, 8, block);
-    Score::ScoreBord(Score::SCORE_ACT, "", score += 10);
-    Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", score / 10);
+    score += 10;
+    GraphFieldHelp::Redraw(2, 2, 8, &block, score, score / 10);
     WaitForDrawing();
 }
 

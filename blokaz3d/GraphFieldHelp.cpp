@@ -2,13 +2,17 @@
 
 #include "blokaz3d/Bitmap.h"
 #include "blokaz3d/GraphField.h"
+#include "blokaz3d/Score.h"
 #include "gamekit/graph.h"
 
 using Bitmap::BLACK;
 using Bitmap::LIGHTRED;
 using Bitmap::WHITE;
 using Blocks::BlockType;
+using GraphField::DrawField;
+using GraphField::DrawShape;
 using GraphField::gDim;
+using Score::ScoreBord;
 
 namespace GraphFieldHelp {
 namespace {
@@ -75,6 +79,19 @@ void DrawPlane(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_
             if (Plane->cells[static_cast<std::size_t>(i) * Plane->ny + j])
                 Graph::Rectangle(I(x0 + i * cw + 1), I(y0 + j * ch + 1), I(x0 + (i + 1) * cw + 1),
                                  I(y0 + (j + 1) * ch + 1), LIGHTRED, true);
+}
+
+void Redraw(std::int32_t x0, std::int32_t y0, std::int32_t z0, const BlockType* Block, std::uint32_t score,
+            std::uint32_t cubesPlayed)
+{
+    if (Block != nullptr) {
+        DrawField(false);
+        DrawShape(x0, y0, z0, *Block);
+        DrawSideView(x0, y0, z0, *Block);
+        DrawTopView(x0, y0, z0, *Block);
+    }
+    ScoreBord(Score::SCORE_ACT, "", score);
+    ScoreBord(Score::CUBES_PLAYED_ACT, "", cubesPlayed);
 }
 
 } // namespace GraphFieldHelp

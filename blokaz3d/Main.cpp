@@ -36,11 +36,9 @@ using Field::Wz;
 using GraphField::AddShape;
 using GraphField::DestroyField;
 using GraphField::DrawField;
-using GraphField::DrawShape;
 using GraphField::gDim;
 using GraphField::InitField;
-using GraphFieldHelp::DrawSideView;
-using GraphFieldHelp::DrawTopView;
+using GraphFieldHelp::Redraw;
 using HighScore::AddScore;
 using HighScore::GetScore;
 using HighScore::IsHighScore;
@@ -579,18 +577,6 @@ bool Carry(MsgType msg)
     }
 }
 
-void Redraw()
-{
-    if (g.CurrentBlock) {
-        DrawField(false);
-        DrawShape(g.v.x, g.v.y, g.v.z, *g.CurrentBlock);
-        DrawSideView(g.v.x, g.v.y, g.v.z, *g.CurrentBlock);
-        DrawTopView(g.v.x, g.v.y, g.v.z, *g.CurrentBlock);
-    }
-    ScoreBord(Score::SCORE_ACT, "", g.CurrentScore);
-    ScoreBord(Score::CUBES_PLAYED_ACT, "", g.CubesPlayed);
-}
-
 void InitGame()
 {
     Log("Initializing all vars...");
@@ -618,7 +604,7 @@ void MainGame()
         if (!Carry(g.Msg))
             break;
         if (g.Msg != Nothing && g.Msg != Delete && !g.Paused)
-            Redraw();
+            Redraw(g.v.x, g.v.y, g.v.z, g.CurrentBlock.get(), g.CurrentScore, g.CubesPlayed);
         Lib::Delay(LOOP_DELAY_MS);
     }
     g.CurrentBlock.reset();

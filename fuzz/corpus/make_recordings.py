@@ -18,14 +18,11 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from headless_play import blokaz3d_folder, environment, type_keys  # noqa: E402
 CORPUS = os.path.join(SOURCE, "fuzz", "corpus")
 LIMIT = 60
 LEFT, RIGHT, UP, DOWN = b"\x1b[D", b"\x1b[C", b"\x1b[A", b"\x1b[B"
-
-
-def empty_table():
-    """Ten empty entries and their checksum, so that any score enters the table."""
-    return bytes(240) + (0xFEDC).to_bytes(4, "little")
 
 
 def folder_for(game, work):
@@ -33,18 +30,8 @@ def folder_for(game, work):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     if game == "blokaz3d":
-        shutil.copy(os.path.join(SOURCE, "blokaz3d", "data", "Blokaz3D.bmp"), folder)
-        with open(os.path.join(folder, "highscore.dat"), "wb") as f:
-            f.write(empty_table())
+        blokaz3d_folder(folder)
     return folder
-
-
-def environment(**extra):
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    for name in ("GAMEKIT_RECORD", "GAMEKIT_REPLAY", "GAMEKIT_REPLAY_SPEED", "GAMEKIT_SNAPSHOT_DIR"):
-        env.pop(name, None)
-    env.update(extra)
-    return env
 
 
 def record(build, work, game, steps, target, kill_after=None):
@@ -55,9 +42,7 @@ def record(build, work, game, steps, target, kill_after=None):
     player = subprocess.Popen([program], cwd=folder_for(game, work), stdin=subprocess.PIPE,
                               stdout=subprocess.DEVNULL, env=environment(GAMEKIT_RECORD=recording))
     for wait, keys in steps:
-        time.sleep(wait)
-        player.stdin.write(keys)
-        player.stdin.flush()
+        type_keys(player.stdin, keys, wait)
     if kill_after is not None:
         time.sleep(kill_after)
         player.send_signal(signal.SIGTERM)

@@ -82,6 +82,21 @@ void Observe(State& g, std::unique_lock<std::mutex>& hold)
         g.endOfInput = true;
 }
 
+// One observation that does not wait: the event at the front of the queue, taken off it when take.
+std::optional<Kit::KeyEvent> LookAtFront(bool take)
+{
+    Kit::EndIfAsked();
+    State& g = Get();
+    std::unique_lock hold(g.lock);
+    Observe(g, hold);
+    if (g.events.empty())
+        return std::nullopt;
+    Kit::KeyEvent e = g.events.front();
+    if (take)
+        g.events.pop_front();
+    return e;
+}
+
 } // namespace
 
 void Push(const Kit::KeyEvent& event)
@@ -123,26 +138,12 @@ void SetWindowEventSink(void (*sink)(Recording::WindowEvent))
 
 std::optional<Kit::KeyEvent> Peek()
 {
-    Kit::EndIfAsked();
-    State& g = Get();
-    std::unique_lock hold(g.lock);
-    Observe(g, hold);
-    if (g.events.empty())
-        return std::nullopt;
-    return g.events.front();
+    return LookAtFront(false);
 }
 
 std::optional<Kit::KeyEvent> TryPop()
 {
-    Kit::EndIfAsked();
-    State& g = Get();
-    std::unique_lock hold(g.lock);
-    Observe(g, hold);
-    if (g.events.empty())
-        return std::nullopt;
-    Kit::KeyEvent e = g.events.front();
-    g.events.pop_front();
-    return e;
+    return LookAtFront(true);
 }
 
 Kit::KeyEvent WaitPop()

@@ -35,8 +35,8 @@ extern "C" [[gnu::weak]] const char* gamekit_program_identity()
 namespace Session {
 namespace {
 
-// A replay reads no more than this: no session the kit makes comes near it (about 10 KB a minute of
-// play).
+// A replay reads no more than this: no session the kit makes comes near it, a recording growing by
+// kilobytes a minute of play.
 constexpr std::uint64_t MAX_RECORDING_BYTES = 1ull << 30;
 // Written out once this much is pending even without a wait, so memory stays small.
 constexpr std::size_t FLUSH_PENDING_BYTES = 64 * 1024;

@@ -10,7 +10,8 @@ namespace TerminalInput {
 // Starts the reader unless it is running. After the end of input ended it, a new call starts it
 // again (tests do so after scripting new input).
 void Start();
-// Stops the reader and waits for it; returns within about 50 ms. Not from the reader itself.
+// Stops the reader and waits for it, which takes at most one of the reader's waits between its checks
+// for a stop. Not from the reader itself.
 void Stop();
 
 // The pause that settles a lone Escape or an unfinished sequence: the ESCDELAY value in

@@ -59,8 +59,8 @@ struct Picture {
         height = std::max(h, 0);
         stride = (width + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
         // Rows a multiple of 4 KiB apart put one column of every row in the same cache set, so that
-        // the rows of a small box evict each other as they are drawn (a 1024-wide 20 x 20 fill took
-        // twice as long): such rows get 16 pixels more.
+        // the rows of a small box evict each other as they are drawn, which slows small fills on a
+        // 1024-wide picture most: such rows get 16 pixels more.
         if (stride > 0 && stride % SET_SPAN_PIXELS == 0)
             stride += ROW_ALIGN_PIXELS;
         pixels.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);

@@ -130,6 +130,37 @@ bool PlantNonRegular(const std::filesystem::path& path, const std::string& kind)
     return !error;
 }
 
+std::vector<PlantedRun> RunWithPlanted(const std::string& game, const std::vector<Planted>& cases,
+                                       const std::function<void(const std::filesystem::path&)>& fill,
+                                       const std::function<Started(const std::filesystem::path&)>& start,
+                                       std::chrono::seconds limit)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / (game + "-nonregular-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::vector<Started> started;
+    std::vector<PlantedRun> runs;
+    for (const Planted& c : cases) {
+        const fs::path folder = root / std::to_string(runs.size());
+        fs::create_directories(folder);
+        fill(folder);
+        fs::remove(folder / c.file);
+        runs.push_back({c.file.filename().string() + " as " + c.kind, {}});
+        if (!PlantNonRegular(folder / c.file, c.kind)) {
+            ADD_FAILURE() << "the test needs " << c.kind;
+            for (const Started& s : started)
+                (void)Finish(s, std::chrono::seconds(0));
+            fs::remove_all(root);
+            return {};
+        }
+        started.push_back(start(folder));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        runs[i].result = Finish(started[i], limit);
+    fs::remove_all(root);
+    return runs;
+}
+
 bool EndedCleanly(const Result& r)
 {
     return r.ended && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;

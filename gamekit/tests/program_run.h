@@ -48,6 +48,26 @@ bool EndedCleanly(const Result& r);
 // path (linked to). False when it could not be made.
 bool PlantNonRegular(const std::filesystem::path& path, const std::string& kind);
 
+// A data file planted as a non-regular one: file (under a run's folder) as kind, as PlantNonRegular
+// takes it.
+struct Planted {
+    std::filesystem::path file;
+    std::string kind;
+};
+struct PlantedRun {
+    std::string what; // "NAME as KIND", NAME the file's own name.
+    Result result;
+};
+// One run per case, all started before any is collected: each in a fresh folder of its own, which
+// fill furnishes with the game's good data files before the case's file is planted in place of its
+// own, started by start in that folder and given limit. The folders, under the test's temporary folder
+// with game in their name, are removed afterwards. A case whose file cannot be planted is a test
+// failure and ends the runs with none collected.
+std::vector<PlantedRun> RunWithPlanted(const std::string& game, const std::vector<Planted>& cases,
+                                       const std::function<void(const std::filesystem::path&)>& fill,
+                                       const std::function<Started(const std::filesystem::path&)>& start,
+                                       std::chrono::seconds limit);
+
 // A session recorded by a run with keys and GAMEKIT_RECORD, then replayed by a run with no input and
 // GAMEKIT_REPLAY. Each run works in a folder of its own under folder ("recorded", "replayed") that
 // prepare fills with the same files, and its snapshots go there; the recording is folder/session.rec.

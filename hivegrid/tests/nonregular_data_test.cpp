@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,32 +18,33 @@ using namespace std::chrono_literals;
 
 TEST(NonRegularData, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
 {
-    const fs::path source = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "data";
-    const fs::path root = fs::path(testing::TempDir()) / ("hivegrid-nonregular-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    const char* const kinds[] = {"a FIFO", "a folder", "/dev/zero", "/dev/urandom"};
-    std::vector<ProgramRun::Started> runs;
-    for (const char* kind : kinds) {
-        const fs::path tree = root / std::to_string(runs.size());
+    std::vector<ProgramRun::Planted> cases;
+    for (const char* kind : {"a FIFO", "a folder", "/dev/zero", "/dev/urandom"})
+        cases.push_back({fs::path("project") / "titel.bmp", kind});
+    // The game's folder, with its pictures in the folder beside it.
+    const auto fill = [](const fs::path& tree) {
+        const fs::path source = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "data";
         fs::create_directories(tree / "hivegrid");
         fs::create_directories(tree / "project");
         for (const char* picture : {"bee4.bmp", "bee4bis.bmp", "bee4tris.bmp"})
             fs::copy_file(source / picture, tree / "project" / picture);
-        const fs::path title = tree / "project" / "titel.bmp";
-        ASSERT_TRUE(ProgramRun::PlantNonRegular(title, kind)) << "the test needs " << kind;
-        // Through a shell that hands the game's standard error to its output, where the line goes.
-        runs.push_back(ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
-                                         {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM}));
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(std::string("titel.bmp as ") + kinds[i]);
-        const ProgramRun::Result r = ProgramRun::Finish(runs[i], 60s);
+    };
+    // Through a shell that hands the game's standard error to its output, where the line goes.
+    const auto start = [](const fs::path& tree) {
+        return ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
+                                 {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM});
+    };
+    const std::vector<ProgramRun::PlantedRun> runs =
+        ProgramRun::RunWithPlanted("hivegrid", cases, fill, start, 60s);
+    ASSERT_EQ(runs.size(), cases.size());
+    for (const ProgramRun::PlantedRun& run : runs) {
+        SCOPED_TRACE(run.what);
+        const ProgramRun::Result& r = run.result;
         ASSERT_TRUE(r.ended) << "the game was held up";
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << "status " << r.status;
         EXPECT_NE(r.output.find("FIO.OpenRead: cannot open file ..\\project\\titel.bmp"), std::string::npos)
             << r.output;
     }
-    fs::remove_all(root);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -18,31 +16,27 @@ using namespace std::chrono_literals;
 
 TEST(NonRegularData, AWaveFileThatIsNoFileIsRefusedAndTheGameGoesOn)
 {
-    const fs::path source = fs::path(SKYRAID_SOURCE_DIR) / "data";
-    const fs::path root = fs::path(testing::TempDir()) / ("skyraid-nonregular-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    const char* const kinds[] = {"a FIFO", "a folder", "/dev/zero"};
-    std::vector<ProgramRun::Started> runs;
-    for (const char* kind : kinds) {
-        const fs::path folder = root / std::to_string(runs.size());
-        fs::create_directories(folder);
-        for (const char* sound : {"Thx.wav", "boom.wav"})
-            fs::copy_file(source / sound, folder / sound);
-        const fs::path fanfare = folder / "Trompa.wav";
-        ASSERT_TRUE(ProgramRun::PlantNonRegular(fanfare, kind)) << "the test needs " << kind;
+    std::vector<ProgramRun::Planted> cases;
+    for (const char* kind : {"a FIFO", "a folder", "/dev/zero"})
+        cases.push_back({"Trompa.wav", kind});
+    const std::vector<ProgramRun::PlantedRun> runs = ProgramRun::RunWithPlanted(
+        "skyraid", cases,
+        [](const fs::path& folder) {
+            for (const char* sound : {"Thx.wav", "boom.wav"})
+                fs::copy_file(fs::path(SKYRAID_SOURCE_DIR) / "data" / sound, folder / sound);
+        },
         // The opening, a mission on easy ended at once, and q on the choice screen.
-        runs.push_back(ProgramRun::Start(SKYRAID_PROGRAM, folder, "eqq"));
-    }
+        [](const fs::path& folder) { return ProgramRun::Start(SKYRAID_PROGRAM, folder, "eqq"); }, 90s);
+    ASSERT_EQ(runs.size(), cases.size());
     const std::string refused = "Sound ERROR : it seems it was not possible to play the sound\n"
                                 "       file need here! Trompa.wav\n";
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(std::string("Trompa.wav as ") + kinds[i]);
-        const ProgramRun::Result r = ProgramRun::Finish(runs[i], 90s);
+    for (const ProgramRun::PlantedRun& run : runs) {
+        SCOPED_TRACE(run.what);
+        const ProgramRun::Result& r = run.result;
         ASSERT_TRUE(r.ended) << "the game was held up";
         EXPECT_TRUE(ProgramRun::EndedCleanly(r)) << r.output;
         EXPECT_NE(r.output.find(refused), std::string::npos) << r.output;
     }
-    fs::remove_all(root);
 }
 
 } // namespace

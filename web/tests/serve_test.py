@@ -370,7 +370,9 @@ NOT_SERVED = [
 ]
 
 
-class Pages(unittest.TestCase):
+class ServedCase(unittest.TestCase):
+    """A server of the site of its own for the cases of a class, and one request's exchange with it."""
+
     @classmethod
     def setUpClass(cls):
         cls.served = Served("--timeout", str(TIMEOUT))
@@ -409,6 +411,8 @@ class Pages(unittest.TestCase):
         finally:
             client.close()
 
+
+class Pages(ServedCase):
     def test_table(self):
         for what, message, kind, name in SERVED:
             with self.subTest(what):
@@ -592,20 +596,8 @@ ACCEPT_ENCODING = [
 ]
 
 
-class Compressed(unittest.TestCase):
+class Compressed(ServedCase):
     """The compressed copies in packed/ (see PACKED and setUpModule)."""
-
-    exchange = Pages.exchange
-    fill = Pages.fill
-    assertCommonHeaders = Pages.assertCommonHeaders
-
-    @classmethod
-    def setUpClass(cls):
-        cls.served = Served("--timeout", str(TIMEOUT))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.served.stop()
 
     def get(self, target, accept, method="GET", headers=()):
         lines = [f"Accept-Encoding: {value}" for value in accept] + list(headers)
