@@ -203,10 +203,8 @@ Uint32 DurationMs(std::size_t bytes, const SDL_AudioSpec& spec)
 
 bool PlayWave(const char* path, bool async, std::string& error)
 {
-    if (path == nullptr || *path == '\0') {
-        error = "no wave file named";
+    if (!WaveNamed(path, error))
         return false;
-    }
     std::lock_guard hold(g.lock);
     Sound sound;
     if (!LoadWave(path, sound, error) || !StartDevice(sound.spec, error) || !ConvertToDevice(sound, error))

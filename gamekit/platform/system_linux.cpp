@@ -2,6 +2,7 @@
 // kernel's own list of the program's words, its futex, its processor numbers and affinity, its
 // memory barrier across processors, and files in memory.
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/programwords.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +36,7 @@ std::vector<std::string> ProgramWords()
 {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\0', start), all.size());
-        words.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    return words;
+    return SplitWords(all);
 }
 
 // The waits spin only for a thread on another processor, which the kernel names: on one processor

@@ -17,6 +17,15 @@ namespace Platform {
 // field or a wrong file from filling the memory.
 constexpr std::size_t MAX_WAVE_BYTES = 64u << 20;
 
+// PlayWave's first check: false with the reason when no file is named.
+inline bool WaveNamed(const char* path, std::string& error)
+{
+    if (path != nullptr && *path != '\0')
+        return true;
+    error = "no wave file named";
+    return false;
+}
+
 // The file's bytes, or false with error set to a phrase that names the file. Only a regular file is
 // read: a FIFO, a device or a folder in its place is refused at once.
 inline bool ReadWaveFile(const char* path, std::vector<unsigned char>& bytes, std::string& error)

@@ -100,10 +100,8 @@ void SleepMs(std::uint64_t ms)
 
 bool PlayWave(const char* path, bool async, std::string& error)
 {
-    if (path == nullptr || *path == '\0') {
-        error = "no wave file named";
+    if (!WaveNamed(path, error))
         return false;
-    }
     std::lock_guard hold(g.lock);
     std::vector<unsigned char> bytes;
     Wave wave;

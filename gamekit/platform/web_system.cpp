@@ -3,6 +3,7 @@
 // places: the waits sleep on the shared memory's own futex, and a page learns nothing of processors
 // but how many the machine has.
 #include "gamekit/platform/platform.h"
+#include "gamekit/platform/programwords.h"
 
 #include <emscripten.h>
 #include <emscripten/threading.h>
@@ -28,9 +29,8 @@ constexpr int MIN_PROCESSORS_TO_SPIN = 2;
 constexpr std::int32_t PAUSES_PER_CLOCK_READ = 4096;
 
 // How many processors the browser says the machine has (at least 1).
-EM_JS(int, BrowserProcessors, (), {
-    return (typeof navigator === 'object' && navigator.hardwareConcurrency) || 1;
-});
+EM_JS(int, BrowserProcessors, (),
+      { return (typeof navigator == = 'object' && navigator.hardwareConcurrency) || 1; });
 
 // The page's file system reads nothing through a copied descriptor of a file without a name, so the
 // scratch files keep names in a folder of their own (in the page's memory, gone with it), by
@@ -67,25 +67,18 @@ std::vector<std::string> ProgramWords()
     const int size = MAIN_THREAD_EM_ASM_INT({
         const page = Module["page"];
         const words = page && page["programWords"] ? page["programWords"]() : [];
-        return lengthBytesUTF8(words.map((word) => word + String.fromCharCode(0)).join("")) + 1;
+        return lengthBytesUTF8(words.map((word) = > word + String.fromCharCode(0)).join("")) + 1;
     });
     std::string all(static_cast<std::size_t>(std::max(size, 1)), '\0');
     MAIN_THREAD_EM_ASM(
         {
             const page = Module["page"];
             const words = page && page["programWords"] ? page["programWords"]() : [];
-            stringToUTF8(words.map((word) => word + String.fromCharCode(0)).join(""), $0, $1);
+            stringToUTF8(words.map((word) = > word + String.fromCharCode(0)).join(""), $0, $1);
         },
         all.data(), static_cast<int>(all.size()));
     all.pop_back(); // The 0 that ends the whole.
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\0', start), all.size());
-        words.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    return words;
+    return SplitWords(all);
 }
 
 // Each wasm thread is a worker of its own, which the browser runs beside the others wherever the

@@ -42,12 +42,7 @@ struct State {
 // Built before the modules start with the program, and never destroyed: the game's thread runs the
 // program's endings (the static destructors among them) before the page hears of the end, and the
 // page's thread hands keys over until then. A destroyed queue took them into freed memory.
-union KeptState {
-    State state;
-    KeptState() : state() {}
-    ~KeptState() {}
-};
-KeptState kept GAMEKIT_STATE_ORDER;
+Kept<State> kept GAMEKIT_STATE_ORDER;
 State& g = kept.state;
 
 // Writes bytes to the widget and returns once the page has them, so that what follows (standard
@@ -137,7 +132,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void gamekit_web_type(const unsigned char* bytes
         return;
     {
         std::lock_guard hold(g.inputLock);
-        const std::size_t room = Platform::MAX_WAITING_INPUT - std::min(Platform::MAX_WAITING_INPUT, g.input.size());
+        const std::size_t room =
+            Platform::MAX_WAITING_INPUT - std::min(Platform::MAX_WAITING_INPUT, g.input.size());
         g.input.insert(g.input.end(), bytes, bytes + std::min(room, static_cast<std::size_t>(count)));
     }
     g.inputArrived.notify_all();

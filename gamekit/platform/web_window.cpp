@@ -33,12 +33,7 @@ struct State {
 };
 // Built before the modules start with the program, and never destroyed: the page's thread may push
 // an event until it hears of the end, after the program's endings have run (see web_terminal.cpp).
-union KeptState {
-    State state;
-    KeptState() : state() {}
-    ~KeptState() {}
-};
-KeptState kept GAMEKIT_STATE_ORDER;
+Kept<State> kept GAMEKIT_STATE_ORDER;
 State& g = kept.state;
 
 // One row of 0x00RRGGBB words as the canvas takes them: bytes R, G, B, 255 (the little-endian word
