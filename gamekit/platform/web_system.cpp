@@ -29,8 +29,9 @@ constexpr int MIN_PROCESSORS_TO_SPIN = 2;
 constexpr std::int32_t PAUSES_PER_CLOCK_READ = 4096;
 
 // How many processors the browser says the machine has (at least 1).
-EM_JS(int, BrowserProcessors, (),
-      { return (typeof navigator == = 'object' && navigator.hardwareConcurrency) || 1; });
+EM_JS(int, BrowserProcessors, (), {
+    return (typeof navigator === 'object' && navigator.hardwareConcurrency) || 1;
+});
 
 // The page's file system reads nothing through a copied descriptor of a file without a name, so the
 // scratch files keep names in a folder of their own (in the page's memory, gone with it), by
@@ -67,14 +68,14 @@ std::vector<std::string> ProgramWords()
     const int size = MAIN_THREAD_EM_ASM_INT({
         const page = Module["page"];
         const words = page && page["programWords"] ? page["programWords"]() : [];
-        return lengthBytesUTF8(words.map((word) = > word + String.fromCharCode(0)).join("")) + 1;
+        return lengthBytesUTF8(words.map((word) => word + String.fromCharCode(0)).join("")) + 1;
     });
     std::string all(static_cast<std::size_t>(std::max(size, 1)), '\0');
     MAIN_THREAD_EM_ASM(
         {
             const page = Module["page"];
             const words = page && page["programWords"] ? page["programWords"]() : [];
-            stringToUTF8(words.map((word) = > word + String.fromCharCode(0)).join(""), $0, $1);
+            stringToUTF8(words.map((word) => word + String.fromCharCode(0)).join(""), $0, $1);
         },
         all.data(), static_cast<int>(all.size()));
     all.pop_back(); // The 0 that ends the whole.
