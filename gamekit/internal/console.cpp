@@ -21,8 +21,8 @@ struct State {
     std::deque<Kit::KeyEvent> events;         // Guarded by lock.
     bool endOfInput = false;                  // Guarded by lock.
     Session::Mode mode = Session::Mode::Live; // Set before the feeders start.
-    std::deque<Kit::KeyEvent> staged; // Guarded by lock: recording, pushed, not yet observed.
-    bool endStaged = false;           // Guarded by lock: recording, the end of input pushed.
+    std::deque<Kit::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
+    bool endStaged = false;                   // Guarded by lock: recording, the end of input pushed.
 };
 
 State& Get()

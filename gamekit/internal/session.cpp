@@ -115,8 +115,8 @@ struct State {
     // Guards the recording side below. Graph's window thread takes it to record its events, so
     // nothing waits on the window under it (the digests are taken before it).
     std::mutex writeLock;
-    int fd = -1;                       // The recording being written; -1 once closed or after a failure.
-    Recording::Writer writer;          // Guarded by writeLock.
+    int fd = -1;              // The recording being written; -1 once closed or after a failure.
+    Recording::Writer writer; // Guarded by writeLock.
     // The game thread's last observation. Recording: guarded by writeLock; replay: game thread.
     std::uint64_t observed = 0;
     std::uint64_t observedWritten = 0; // Guarded by writeLock: the last one written as Observed.
@@ -138,7 +138,8 @@ struct State {
     KindCursor<Recording::Checkpoint> checkpoints;
     bool recordedPace = false; // Set before main: waits take their time.
     bool replayEnded = false;  // A line has said how the replay ends.
-    void (*windowSink)(Recording::WindowEvent) = nullptr; // Game thread.
+    // Game thread: where a replay's window events go.
+    void (*windowSink)(Recording::WindowEvent) = nullptr;
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 

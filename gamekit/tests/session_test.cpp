@@ -455,7 +455,8 @@ TEST_F(RecordReplay, TheWindowClosesInTheReplayWhereThePlayerClosedItAndOnlyTher
     const auto observed = [&] {
         ++observation;
         for (const Recording::WindowEvent event : given)
-            std::fprintf(out, "%llu %d\n", static_cast<unsigned long long>(observation), static_cast<int>(event));
+            std::fprintf(out, "%llu %d\n", static_cast<unsigned long long>(observation),
+                         static_cast<int>(event));
         given.clear();
     };
     const auto tell = [](Recording::WindowEvent event) {
