@@ -2,11 +2,9 @@
 
 #include "gamekit/internal/ending.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <variant>
 
 namespace Console {
 namespace {
@@ -15,19 +13,16 @@ namespace {
 constexpr std::size_t MAX_QUEUED_EVENTS = 65536;
 
 // In a recorded or replayed session the game thread's calls that look at the queue are observations,
-// numbered from 1. A key joins the queue only at an observation, so the recording can say which one
-// first saw it and a replay can make the same call see it again.
+// numbered by the session. A key joins the queue only at an observation, so the recording can say
+// which one first saw it and a replay can make the same call see it again.
 struct State {
     std::mutex lock;
     std::condition_variable changed;          // Signalled on every push and on the end of input.
     std::deque<Kit::KeyEvent> events;         // Guarded by lock.
     bool endOfInput = false;                  // Guarded by lock.
     Session::Mode mode = Session::Mode::Live; // Set before the feeders start.
-    // Guarded by lock: recording, pushed, not yet observed.
-    std::deque<std::variant<Kit::KeyEvent, Recording::WindowEvent>> staged;
-    bool endStaged = false;         // Guarded by lock: recording, the end of input pushed.
-    std::uint64_t observations = 0; // Guarded by lock.
-    std::atomic<void (*)(Recording::WindowEvent)> windowSink{nullptr};
+    std::deque<Kit::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
+    bool endStaged = false;                   // Guarded by lock: recording, the end of input pushed.
 };
 
 State& Get()
@@ -37,49 +32,41 @@ State& Get()
 }
 
 // Recording: what was pushed since the last observation joins the queue at this one.
-void Admit(State& g)
+void Admit(State& g, std::uint64_t observation)
 {
-    for (const auto& staged : g.staged) {
-        if (const auto* e = std::get_if<Kit::KeyEvent>(&staged)) {
-            g.events.push_back(*e);
-            Session::RecordKey(g.observations, *e);
-        } else {
-            Session::RecordWindow(g.observations, std::get<Recording::WindowEvent>(staged));
-        }
+    for (const Kit::KeyEvent& e : g.staged) {
+        g.events.push_back(e);
+        Session::RecordKey(observation, e);
     }
     g.staged.clear();
     if (g.endStaged && !g.endOfInput) {
         g.endOfInput = true;
-        Session::RecordEndOfInput(g.observations);
+        Session::RecordEndOfInput(observation);
     }
 }
 
 // At the start of every observation, under lock (held by hold). A replay of a recording cut short
 // ends at the first observation past the cut: a poll loop would otherwise spin there for ever.
-// Ending the program takes the reader thread down, which may need this lock.
-void Observe(State& g, std::unique_lock<std::mutex>& hold)
+// Ending the program takes the reader thread down, which may need this lock. Returns the
+// observation's number (0 in a live session).
+std::uint64_t Observe(State& g, std::unique_lock<std::mutex>& hold)
 {
     if (g.mode == Session::Mode::Live)
-        return;
-    ++g.observations;
+        return 0;
+    const std::uint64_t observation = Session::Observe();
     if (g.mode == Session::Mode::Record) {
-        Session::NoteObservation(g.observations);
-        Admit(g);
-        return;
+        Admit(g, observation);
+        return observation;
     }
-    if (Session::PastTheRecording(g.observations)) {
+    if (Session::PastTheRecording(observation)) {
         hold.unlock();
         Session::EndPastTheRecording();
     }
-    for (const Recording::Key& k : Session::KeysUpTo(g.observations))
+    for (const Recording::Key& k : Session::KeysUpTo(observation))
         g.events.push_back(k.event);
-    const auto sink = g.windowSink.load(std::memory_order_acquire);
-    for (const Recording::Window& w : Session::WindowEventsUpTo(g.observations)) {
-        if (sink != nullptr)
-            sink(w.event);
-    }
-    if (Session::EndOfInputBy(g.observations))
+    if (Session::EndOfInputBy(observation))
         g.endOfInput = true;
+    return observation;
 }
 
 // One observation that does not wait: the event at the front of the queue, taken off it when take.
@@ -119,23 +106,6 @@ void Push(const Kit::KeyEvent& event)
     g.changed.notify_all();
 }
 
-void PushWindowEvent(Recording::WindowEvent event)
-{
-    State& g = Get();
-    {
-        std::lock_guard hold(g.lock);
-        if (g.mode != Session::Mode::Record || g.events.size() + g.staged.size() >= MAX_QUEUED_EVENTS)
-            return;
-        g.staged.push_back(event);
-    }
-    g.changed.notify_all();
-}
-
-void SetWindowEventSink(void (*sink)(Recording::WindowEvent))
-{
-    Get().windowSink.store(sink, std::memory_order_release);
-}
-
 std::optional<Kit::KeyEvent> Peek()
 {
     return LookAtFront(false);
@@ -159,20 +129,18 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
     Session::Pause();
     State& g = Get();
     std::unique_lock hold(g.lock);
-    Observe(g, hold);
+    const std::uint64_t observation = Observe(g, hold);
     const bool nothing = g.events.empty() && !g.endOfInput;
     if (nothing && g.mode == Session::Mode::Record) {
-        // One observation however long it waits: what ends the wait joins at its number.
+        // One observation however long it waits: what ends the wait joins at its number, and so
+        // does a window event told meanwhile.
         Session::FlushRecording();
-        // A window event joins at this observation too, but ends no read.
-        do {
-            g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged || Kit::EndAsked(); });
-            Admit(g);
-        } while (g.events.empty() && !g.endOfInput && !Kit::EndAsked());
+        g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged || Kit::EndAsked(); });
+        Admit(g, observation);
+        Session::ReadWaited();
     } else if (nothing && g.mode == Session::Mode::Replay) {
         // The recording has nothing to end this wait. Ending the program takes the reader thread
         // down, which may need this lock.
-        const std::uint64_t observation = g.observations;
         hold.unlock();
         Session::WaitWithoutKey(observation);
         hold.lock();

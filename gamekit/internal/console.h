@@ -11,13 +11,6 @@ namespace Console {
 
 void Push(const Kit::KeyEvent& event);
 
-// Something the window told the program. Only a recording takes it, at the next observation like a
-// key; a live session has nothing to keep.
-void PushWindowEvent(Recording::WindowEvent event);
-// Replay: where the window events of the recording go, at their observation, from the game thread
-// under the console's lock (so the sink takes no lock a window thread holds while pushing).
-void SetWindowEventSink(void (*sink)(Recording::WindowEvent));
-
 // The first waiting event, left in the queue.
 std::optional<Kit::KeyEvent> Peek();
 // Removes and returns the first waiting event, without waiting.

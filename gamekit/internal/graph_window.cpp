@@ -142,17 +142,13 @@ bool HandleEvent(const Platform::WindowEvent& e)
             hook(e);
     }
     const Session::Mode mode = Session::CurrentMode();
-    const auto record = [mode](Recording::WindowEvent event) {
-        if (mode == Session::Mode::Record)
-            Console::PushWindowEvent(event);
-    };
     switch (e.kind) {
     case Platform::WindowEvent::Kind::Expose:
-        record(Recording::WindowEvent::Expose);
+        Session::RecordWindowEvent(Recording::WindowEvent::Expose);
         Handoff::MarkAllChanged();
         return false;
     case Platform::WindowEvent::Kind::CloseAsked:
-        record(Recording::WindowEvent::Close);
+        Session::RecordWindowEvent(Recording::WindowEvent::Close);
         return !DIRECT_DRAW && mode != Session::Mode::Replay; // The second build refuses to close.
     case Platform::WindowEvent::Kind::Key:
         Console::Push(e.key);
@@ -161,15 +157,15 @@ bool HandleEvent(const Platform::WindowEvent& e)
         WriteKeySnapshot();
         return false;
     case Platform::WindowEvent::Kind::FocusGained:
-        record(Recording::WindowEvent::FocusGained);
+        Session::RecordWindowEvent(Recording::WindowEvent::FocusGained);
         return false;
     case Platform::WindowEvent::Kind::FocusLost:
-        record(Recording::WindowEvent::FocusLost);
+        Session::RecordWindowEvent(Recording::WindowEvent::FocusLost);
         return false;
     case Platform::WindowEvent::Kind::WindowLost:
         // Destroyed by another program: the player's close as far as the game and a recording go, but
         // gone in either build and in a replay too.
-        record(Recording::WindowEvent::Close);
+        Session::RecordWindowEvent(Recording::WindowEvent::Close);
         return true;
     case Platform::WindowEvent::Kind::DisplayLost:
         // The game thread ends the program, so that the kit's endings run where they may.
@@ -403,7 +399,7 @@ bool StartServer()
     if (g.serverStarted)
         return true;
     if (Session::CurrentMode() == Session::Mode::Replay)
-        Console::SetWindowEventSink(ReplayedWindowEvent);
+        Session::SetWindowEventSink(ReplayedWindowEvent);
     try {
         g.server = std::thread(ServerMain);
     } catch (const std::system_error&) {

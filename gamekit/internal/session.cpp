@@ -43,6 +43,8 @@ constexpr std::size_t FLUSH_PENDING_BYTES = 64 * 1024;
 constexpr std::size_t DIGEST_CHUNK_BYTES = 64 * 1024;
 // A recording notes the program's console text and picture at the first pause after this much play.
 constexpr auto CHECKPOINT_EVERY = std::chrono::milliseconds(5000);
+// A game that stops looking at its keys must not let a window's events grow memory without end.
+constexpr std::size_t MAX_TOLD_WINDOW_EVENTS = 65536;
 
 // The records of one kind, given out in their order by a cursor of their own over the recording's
 // bytes, so that a replay holds the file and no copy of its records.
@@ -110,11 +112,17 @@ struct State {
     std::uint64_t consoleBytes = 0;
     std::uint64_t consoleDigest = Recording::FILE_DIGEST_START;
 
-    std::mutex writeLock;              // Guards the recording side below.
-    int fd = -1;                       // The recording being written; -1 once closed or after a failure.
-    Recording::Writer writer;          // Guarded by writeLock.
-    std::uint64_t observed = 0;        // Guarded by writeLock: the game thread's last observation.
+    // Guards the recording side below. Graph's window thread takes it to record its events, so
+    // nothing waits on the window under it (the digests are taken before it).
+    std::mutex writeLock;
+    int fd = -1;              // The recording being written; -1 once closed or after a failure.
+    Recording::Writer writer; // Guarded by writeLock.
+    // The game thread's last observation. Recording: guarded by writeLock; replay: game thread.
+    std::uint64_t observed = 0;
     std::uint64_t observedWritten = 0; // Guarded by writeLock: the last one written as Observed.
+    // Guarded by writeLock: window events told since the last observation (or since the read that
+    // waits at it began).
+    std::vector<Recording::WindowEvent> toldWindow;
     std::chrono::steady_clock::time_point lastCheckpoint; // Game thread.
     std::chrono::milliseconds checkpointEvery = CHECKPOINT_EVERY;
 
@@ -130,6 +138,8 @@ struct State {
     KindCursor<Recording::Checkpoint> checkpoints;
     bool recordedPace = false; // Set before main: waits take their time.
     bool replayEnded = false;  // A line has said how the replay ends.
+    // Game thread: where a replay's window events go.
+    void (*windowSink)(Recording::WindowEvent) = nullptr;
 };
 State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
@@ -272,10 +282,10 @@ void MarkObserved()
     }
 }
 
-// observation: the one a key or the end of input carries; it marks how far the observations came.
-void Append(const Recording::Record& record, std::optional<std::uint64_t> observation = std::nullopt)
+// Under writeLock. observation: the one a key, the end of input or a window event carries; it marks
+// how far the observations came.
+void AddLocked(const Recording::Record& record, std::optional<std::uint64_t> observation)
 {
-    std::lock_guard hold(g.writeLock);
     if (g.fd < 0)
         return;
     if (observation)
@@ -285,6 +295,20 @@ void Append(const Recording::Record& record, std::optional<std::uint64_t> observ
     g.writer.Add(record);
     if (g.writer.Pending() >= FLUSH_PENDING_BYTES)
         WritePending();
+}
+
+void Append(const Recording::Record& record, std::optional<std::uint64_t> observation = std::nullopt)
+{
+    std::lock_guard hold(g.writeLock);
+    AddLocked(record, observation);
+}
+
+// Under writeLock: the window events told so far join at the game thread's observation.
+void JoinToldWindowEvents()
+{
+    for (const Recording::WindowEvent event : g.toldWindow)
+        AddLocked(Recording::Window{g.observed, event}, g.observed);
+    g.toldWindow.clear();
 }
 
 // The program ends by itself: the end record says the recording is whole.
@@ -546,10 +570,28 @@ void RecordEndOfInput(std::uint64_t observation)
     Append(Recording::EndOfInput{observation}, observation);
 }
 
-void NoteObservation(std::uint64_t observation)
+std::uint64_t Observe()
 {
+    if (g.mode == Mode::Replay) {
+        const std::uint64_t observation = ++g.observed;
+        for (const Recording::Window& w : g.windowEvents.UpTo(observation)) {
+            if (g.windowSink != nullptr)
+                g.windowSink(w.event);
+        }
+        return observation;
+    }
     std::lock_guard hold(g.writeLock);
-    g.observed = observation;
+    ++g.observed;
+    JoinToldWindowEvents();
+    return g.observed;
+}
+
+void ReadWaited()
+{
+    if (g.mode != Mode::Record)
+        return;
+    std::lock_guard hold(g.writeLock);
+    JoinToldWindowEvents();
 }
 
 bool PastTheRecording(std::uint64_t observation)
@@ -567,14 +609,18 @@ std::span<const Recording::Key> KeysUpTo(std::uint64_t observation)
     return g.keys.UpTo(observation);
 }
 
-void RecordWindow(std::uint64_t observation, Recording::WindowEvent event)
+void RecordWindowEvent(Recording::WindowEvent event)
 {
-    Append(Recording::Window{observation, event}, observation);
+    if (g.mode != Mode::Record)
+        return;
+    std::lock_guard hold(g.writeLock);
+    if (g.toldWindow.size() < MAX_TOLD_WINDOW_EVENTS)
+        g.toldWindow.push_back(event);
 }
 
-std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation)
+void SetWindowEventSink(void (*sink)(Recording::WindowEvent))
 {
-    return g.windowEvents.UpTo(observation);
+    g.windowSink = sink;
 }
 
 bool EndOfInputBy(std::uint64_t observation)

@@ -26,20 +26,29 @@ Mode CurrentMode();
 // The kit's version, written into every recording; a recording of another version is refused.
 constexpr std::string_view KIT_VERSION = "1.0";
 
+// Console (game thread, under the console's lock): the game thread makes its next observation and
+// gets its number, counted from 1. Recording: the window events told since the one before join at
+// it. Replay: the recording's window events up to it go to the window-event sink.
+std::uint64_t Observe();
+// Console (game thread, under the console's lock): a read that waited at its observation has its key
+// or the end of input. Recording: the window events told while it waited join at that observation,
+// since they end no read.
+void ReadWaited();
 // Console (game thread, under the console's lock). Recording: a key or the end of input joined the
 // queue at that observation.
 void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event);
 void RecordEndOfInput(std::uint64_t observation);
-// Recording: the game thread made that observation; the next wait writes how far it came.
-void NoteObservation(std::uint64_t observation);
 // Replay: the keys recorded up to that observation and not given out yet, in their order (valid until
 // the next call).
 std::span<const Recording::Key> KeysUpTo(std::uint64_t observation);
-// Recording: a window event joined at that observation.
-void RecordWindow(std::uint64_t observation, Recording::WindowEvent event);
-// Replay: the window events recorded up to that observation and not given out yet, in their order
-// (valid until the next call).
-std::span<const Recording::Window> WindowEventsUpTo(std::uint64_t observation);
+// Graph's window thread: something the window told the program. Recording: it joins at the game
+// thread's next observation, or at the one a waiting read is at; otherwise there is nothing to keep.
+// Takes only the recording's own lock, which nothing holds while it waits on the window.
+void RecordWindowEvent(Recording::WindowEvent event);
+// Replay (game thread, before the window's thread starts): where the recording's window events go,
+// at their observation. The sink is called from Observe, under the console's lock, so it must take
+// no lock a window thread holds while it pushes a key.
+void SetWindowEventSink(void (*sink)(Recording::WindowEvent));
 // Replay: whether the recorded end of input has come by that observation.
 bool EndOfInputBy(std::uint64_t observation);
 // Replay: whether that observation lies past what a recording cut short saw. The caller then ends

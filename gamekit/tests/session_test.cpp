@@ -5,6 +5,7 @@
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/recording.h"
+#include "gamekit/internal/session.h"
 #include "gamekit/internal/session_testing.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
@@ -440,6 +441,85 @@ TEST_F(RecordReplay, TheWindowClosesInTheReplayWhereThePlayerClosedItAndOnlyTher
     EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "open-replay.log", true), testing::ExitedWithCode(0),
                 "");
     EXPECT_EQ(ReadFile(folder / "open-replay.log"), "open 1\nopen 1\n") << "the watcher's close counts";
+}
+
+// Window events told from a thread of their own, as the window's thread tells them: one while the
+// game looks at nothing, one while a read waits for a key, one after that read. The child makes its
+// observations one by one and writes which window events the replay handed back at each.
+[[noreturn]] void WindowEventsAroundARead(const fs::path& givenPath)
+{
+    static std::vector<Recording::WindowEvent> given;
+    Session::SetWindowEventSink([](Recording::WindowEvent event) { given.push_back(event); });
+    std::FILE* out = std::fopen(givenPath.c_str(), "wb");
+    std::uint64_t observation = 1; // The kit's start looks at the queue first.
+    const auto observed = [&] {
+        ++observation;
+        for (const Recording::WindowEvent event : given)
+            std::fprintf(out, "%llu %d\n", static_cast<unsigned long long>(observation),
+                         static_cast<int>(event));
+        given.clear();
+    };
+    const auto tell = [](Recording::WindowEvent event) {
+        std::thread([event] { Session::RecordWindowEvent(event); }).join();
+    };
+
+    Console::Peek();
+    observed(); // 2
+    tell(Recording::WindowEvent::FocusLost);
+    Console::Peek();
+    observed(); // 3: the next observation after it was told
+    Console::Peek();
+    observed(); // 4
+    std::thread window([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Session::RecordWindowEvent(Recording::WindowEvent::Expose);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, 'a'));
+    });
+    Console::WaitPopOrEnd();
+    observed(); // 5: the read's, which the expose did not end
+    window.join();
+    tell(Recording::WindowEvent::FocusGained);
+    Console::Peek();
+    observed(); // 6: told after the read
+    Console::Peek();
+    observed(); // 7
+    std::fclose(out);
+    std::exit(0);
+}
+
+TEST_F(RecordReplay, AWindowEventIsRecordedAtItsObservationAndReplayedThere)
+{
+    Record();
+    EXPECT_EXIT(WindowEventsAroundARead(folder / "recorded.given"), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(folder / "recorded.given"), "") << "a recording hands nothing back";
+    const std::string bytes = ReadFile(recorded);
+    const Recording::Parsed parsed = Recording::Parse(bytes);
+    ASSERT_EQ(parsed.ending, Recording::Ending::Complete);
+    std::vector<Recording::Window> windows;
+    std::vector<std::uint64_t> keys;
+    for (const Recording::Record& r : parsed.records) {
+        if (const auto* w = std::get_if<Recording::Window>(&r))
+            windows.push_back(*w);
+        if (const auto* k = std::get_if<Recording::Key>(&r))
+            keys.push_back(k->observation);
+    }
+    const std::vector<Recording::Window> expected = {
+        {3, Recording::WindowEvent::FocusLost},
+        {5, Recording::WindowEvent::Expose},
+        {6, Recording::WindowEvent::FocusGained},
+    };
+    EXPECT_EQ(windows, expected);
+    EXPECT_EQ(keys, std::vector<std::uint64_t>{5});
+
+    Replay(bytes);
+    EXPECT_EXIT(WindowEventsAroundARead(folder / "replayed.given"), testing::ExitedWithCode(0), "");
+    const auto line = [](int observation, Recording::WindowEvent event) {
+        return std::to_string(observation) + " " + std::to_string(static_cast<int>(event)) + "\n";
+    };
+    EXPECT_EQ(ReadFile(folder / "replayed.given"), line(3, Recording::WindowEvent::FocusLost) +
+                                                       line(5, Recording::WindowEvent::Expose) +
+                                                       line(6, Recording::WindowEvent::FocusGained));
 }
 
 // Five pauses of 20 ms; the child writes how long they took.
