@@ -4,6 +4,7 @@
 #include "bench/scene_blokaz3d.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
 #include "gamekit/sysclock.h"
@@ -65,7 +66,8 @@ void BM_GameFrame(benchmark::State& state)
     const bool withKey = state.range(0) != 0;
     const auto wait = static_cast<std::uint32_t>(state.range(1));
     const Blocks::BlockType block = Blocks::Block[7].Shape;
-    const Kit::KeyEvent arrow = Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::ENHANCED_KEY);
+    const Platform::KeyEvent arrow =
+        Kit::MakeKeyEvent(Platform::VirtualKey::Left, 75, 0, Platform::ENHANCED_KEY);
     SysClock::DateTime now{};
     std::uint32_t score = 0;
     for (auto _ : state) {

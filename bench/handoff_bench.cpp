@@ -167,7 +167,7 @@ BENCHMARK(BM_GraphPlot)->MinTime(0.5)->Repetitions(9)->ReportAggregatesOnly(true
 // costs without the kit around it.
 void BM_ReferenceDirectPlot(benchmark::State& state)
 {
-    Kit::Picture picture(1024, 760);
+    Platform::Picture picture(1024, 760);
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
@@ -248,7 +248,7 @@ struct CvHandoff {
     CvEvent posted, done;
     std::int32_t x = 0, y = 0;
     bool stop = false;
-    Kit::Picture picture{1024, 760};
+    Platform::Picture picture{1024, 760};
     std::thread drawer;
 
     CvHandoff()

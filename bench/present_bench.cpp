@@ -1,7 +1,7 @@
 // Processor time of one copy of changed rectangles to the window, through the real window platform.
 // Needs a display: the runner starts this under a virtual X server. Time is the process's own CPU
 // time (the X server's share is the server's), per copy, until SDL has handed the pixels over.
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 #include "gamekit/platform/platform.h"
 
 #include <benchmark/benchmark.h>
@@ -23,10 +23,10 @@ bool OpenOnce()
     return open;
 }
 
-Kit::Picture& Picture()
+Platform::Picture& Picture()
 {
-    static Kit::Picture picture = [] {
-        Kit::Picture p(W, H);
+    static Platform::Picture picture = [] {
+        Platform::Picture p(W, H);
         for (std::int32_t y = 0; y < H; ++y)
             for (std::int32_t x = 0; x < W; ++x)
                 p.pixels[static_cast<std::size_t>(y) * p.stride + x] = static_cast<std::uint32_t>(x * 7 + y * 13);
@@ -44,13 +44,13 @@ void BM_PresentRect(benchmark::State& state)
         return;
     }
     const auto side = static_cast<std::int32_t>(state.range(0));
-    const Kit::Picture& picture = Picture();
+    const Platform::Picture& picture = Picture();
     std::int32_t i = 0;
     for (auto _ : state) {
         const std::int32_t x = (i * 97) % (W - side + 1), y = (i * 53) % (H - side + 1);
         ++i;
-        const Kit::Rect r{x, y, x + side, y + side};
-        Platform::Present(picture, std::span<const Kit::Rect>(&r, 1));
+        const Platform::Rect r{x, y, x + side, y + side};
+        Platform::Present(picture, std::span<const Platform::Rect>(&r, 1));
         // Events left unread would pile up in SDL's queue.
         Platform::WindowEvent event;
         while (Platform::WaitEvent(event, 0)) {

@@ -1,5 +1,6 @@
 // Rasterizer throughput on a 1024 x 760 picture, for the primitives the games draw most; the copy of
 // an image beside a plain copy of the same rows.
+#include "gamekit/internal/picture.h"
 #include "gamekit/internal/raster.h"
 
 #include "bench/stats.h"
@@ -25,9 +26,9 @@ namespace {
 constexpr std::int32_t W = 1024;
 constexpr std::int32_t H = 760;
 
-Kit::Picture& Target()
+Platform::Picture& Target()
 {
-    static Kit::Picture picture(W, H);
+    static Platform::Picture picture(W, H);
     return picture;
 }
 
@@ -60,7 +61,7 @@ struct LineSet {
 
 void DrawLines(benchmark::State& state, const LineSet& set)
 {
-    Kit::Picture& p = Target();
+    Platform::Picture& p = Target();
     std::size_t i = 0;
     for (auto _ : state) {
         const LineSet::Ends& e = set.lines[i++ & (LineSet::SIZE - 1)];
@@ -113,7 +114,7 @@ BENCHMARK(BM_Line100RandomAngle);
 
 void FilledRectangle(benchmark::State& state, std::int32_t side)
 {
-    Kit::Picture& p = Target();
+    Platform::Picture& p = Target();
     const Raster::Brush brush = Solid(0x00FF00);
     std::int32_t i = 0;
     for (auto _ : state) {
@@ -142,7 +143,7 @@ BENCHMARK(BM_FilledRectangleWhole);
 
 void BM_FilledHexagon18(benchmark::State& state)
 {
-    Kit::Picture& p = Target();
+    Platform::Picture& p = Target();
     const Raster::Brush brush = Solid(0x0000FF);
     std::array<Kit::Point, 6> base{};
     for (int k = 0; k < 6; ++k)
@@ -163,7 +164,7 @@ BENCHMARK(BM_FilledHexagon18);
 
 void BM_Disc45(benchmark::State& state)
 {
-    Kit::Picture& p = Target();
+    Platform::Picture& p = Target();
     const Raster::Brush brush = Solid(0xFFFF00);
     std::int32_t i = 0;
     for (auto _ : state) {
@@ -177,7 +178,7 @@ BENCHMARK(BM_Disc45);
 
 void BM_Text300(benchmark::State& state)
 {
-    Kit::Picture& p = Target();
+    Platform::Picture& p = Target();
     std::string text;
     for (int k = 0; k < 300; ++k)
         text.push_back(static_cast<char>('!' + k % 90));
@@ -194,7 +195,7 @@ using BenchStats::Median;
 using BenchStats::StandardDeviation;
 
 // Takes every cache line of the rows of pixels out of the caches; false where that cannot be done.
-bool FlushRows(const Kit::Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,
+bool FlushRows(const Platform::Picture& p, std::int32_t left, std::int32_t top, std::int32_t width,
                std::int32_t height)
 {
 #if defined(__SSE2__)
@@ -223,8 +224,8 @@ void BM_PutImageCopy501BesideMemcpy(benchmark::State& state)
     constexpr std::int32_t SIDE = 501;
     constexpr std::int32_t AT = 10;
     const bool cold = state.range(0) != 0;
-    Kit::Picture& p = Target();
-    Kit::Picture image(SIDE, SIDE);
+    Platform::Picture& p = Target();
+    Platform::Picture image(SIDE, SIDE);
     for (std::int32_t y = 0; y < SIDE; ++y)
         for (std::int32_t x = 0; x < SIDE; ++x)
             image.Row(y)[x] = static_cast<std::uint32_t>(x * 7 + y * 13) & 0xFFFFFF;

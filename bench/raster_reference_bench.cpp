@@ -3,6 +3,7 @@
 // a disc (tessellated into triangles there) and a text of 300 characters (one-bit glyphs there).
 // Each pair runs on the same places in the same order.
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/internal/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -20,9 +21,9 @@ constexpr std::int32_t W = 1024;
 constexpr std::int32_t H = 760;
 constexpr std::uint32_t COLOUR = 0x00C08040;
 
-Kit::Picture& Ours()
+Platform::Picture& Ours()
 {
-    static Kit::Picture picture(W, H);
+    static Platform::Picture picture(W, H);
     return picture;
 }
 

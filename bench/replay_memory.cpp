@@ -9,6 +9,7 @@
 //
 // The program prints and draws nothing, so the recording's end holds the console digest of no text
 // and no picture, and its pauses are its waits and key reads.
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/io.h"
 #include "gamekit/lib.h"
 #include "gamekit/sysclock.h"
@@ -98,7 +99,7 @@ bool Make(const char* path, std::uint64_t bytes, std::string_view name)
     for (std::uint64_t frame = 0; taken + w.Pending() < bytes; ++frame, ++frames) {
         w.Add(Recording::Clock{clock});
         if (frame % FRAMES_A_KEY == FRAMES_A_KEY - 1) {
-            w.Add(Recording::Key{observation + 1, Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, 'a')});
+            w.Add(Recording::Key{observation + 1, Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, 'a')});
             ++pauses; // The read.
         }
         observation += 2;

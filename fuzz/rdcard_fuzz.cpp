@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Console::Clear();
     IO::RdLn(); // The previous input's last line is done with.
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const Kit::KeyEvent& e : KeyDecode::DecodeAll(bytes))
+    for (const Platform::KeyEvent& e : KeyDecode::DecodeAll(bytes))
         Console::Push(e);
-    for (const Kit::KeyEvent& e : KeyDecode::DecodeAll("\r0\r"))
+    for (const Platform::KeyEvent& e : KeyDecode::DecodeAll("\r0\r"))
         Console::Push(e);
     while (Console::Peek())
         (void)IO::RdCard();

@@ -306,25 +306,26 @@ std::uint64_t Near(Random& r, std::uint64_t v)
 }
 
 // Keys the games answer to, as the terminal reader makes them.
-Kit::KeyEvent SomeKey(Random& r)
+Platform::KeyEvent SomeKey(Random& r)
 {
     static constexpr unsigned char CHARACTERS[] = "0123456789 qQpPbijnxm\r\n\x1b\x7f\ta";
-    Kit::KeyEvent k;
+    Platform::KeyEvent k;
     if (OneIn(r, 4)) {
-        static constexpr std::pair<Kit::VirtualKey, std::uint16_t> ARROWS[] = {
-            {Kit::VirtualKey::Up, 72}, {Kit::VirtualKey::Down, 80}, {Kit::VirtualKey::Left, 75},
-            {Kit::VirtualKey::Right, 77}, {Kit::VirtualKey::F12, 88}, {Kit::VirtualKey::Home, 71}};
+        static constexpr std::pair<Platform::VirtualKey, std::uint16_t> ARROWS[] = {
+            {Platform::VirtualKey::Up, 72},   {Platform::VirtualKey::Down, 80},
+            {Platform::VirtualKey::Left, 75}, {Platform::VirtualKey::Right, 77},
+            {Platform::VirtualKey::F12, 88},  {Platform::VirtualKey::Home, 71}};
         const auto& [key, scan] = ARROWS[Below(r, std::size(ARROWS))];
         k.virtualKey = key;
         k.scanCode = scan;
-        k.controlKeyState = Kit::ENHANCED_KEY;
+        k.controlKeyState = Platform::ENHANCED_KEY;
         return k;
     }
     k.character = CHARACTERS[Below(r, sizeof CHARACTERS - 1)];
-    k.virtualKey = k.character == '\r' || k.character == '\n' ? Kit::VirtualKey::Enter
-                   : k.character == 0x1b                      ? Kit::VirtualKey::Escape
-                   : k.character == ' '                       ? Kit::VirtualKey::Space
-                                                              : Kit::VirtualKey::Other;
+    k.virtualKey = k.character == '\r' || k.character == '\n' ? Platform::VirtualKey::Enter
+                   : k.character == 0x1b                      ? Platform::VirtualKey::Escape
+                   : k.character == ' '                       ? Platform::VirtualKey::Space
+                                                              : Platform::VirtualKey::Other;
     return k;
 }
 
@@ -365,8 +366,8 @@ void MutateField(Random& r, Record& record)
                 case 3: x.event.character = static_cast<unsigned char>(r()); break;
                 case 4: x.event.controlKeyState = static_cast<std::uint32_t>(r() & 0x1FF); break;
                 case 5:
-                    x.event.virtualKey = static_cast<Kit::VirtualKey>(
-                        Below(r, static_cast<std::uint64_t>(Kit::VirtualKey::F12) + 1));
+                    x.event.virtualKey = static_cast<Platform::VirtualKey>(
+                        Below(r, static_cast<std::uint64_t>(Platform::VirtualKey::F12) + 1));
                     x.event.scanCode = static_cast<std::uint16_t>(Below(r, 128));
                     break;
                 default: x.event = SomeKey(r); break;

@@ -33,7 +33,7 @@ namespace {
 using Commands::canvas;
 using Commands::GraphCommand;
 using Commands::MAX_POLYGON_POINTS;
-using Kit::Picture;
+using Platform::Picture;
 using enum Commands::CommandCode;
 
 // ---------------------------------------------------------------------------------------------------
@@ -453,7 +453,7 @@ namespace GraphTesting {
 using Graph::g;
 using Graph::Commands::canvas;
 
-Kit::Picture CopyPicture()
+Platform::Picture CopyPicture()
 {
     Graph::Handoff::WaitCommandDone();
     std::lock_guard hold(canvas.pictureLock);

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 
 namespace IO {
 namespace {
@@ -176,7 +176,7 @@ void WriteAdjusted(std::string_view s, std::int32_t width)
 
 #if !GAMEKIT_DIRECT_DRAW
 
-constexpr std::uint32_t LOCK_STATES = Kit::NUMLOCK_ON | Kit::SCROLLLOCK_ON | Kit::CAPSLOCK_ON;
+constexpr std::uint32_t LOCK_STATES = Platform::NUMLOCK_ON | Platform::SCROLLLOCK_ON | Platform::CAPSLOCK_ON;
 
 std::uint8_t CtrlCode(VirtualKey key)
 {
@@ -244,29 +244,29 @@ std::optional<unsigned char> Translate(const KeyEvent& e, unsigned char& pending
     const auto scan = static_cast<unsigned char>(e.scanCode);
     switch (state) {
     case 0:
-    case Kit::ENHANCED_KEY:
+    case Platform::ENHANCED_KEY:
         if (e.character != 0)
             return e.scanCode == SCAN_ENTER ? KEY_ENTER : e.character;
         if (state == 0 && e.scanCode == SCAN_ESCAPE)
             return KEY_ESCAPE;
         pending = scan;
         return 0;
-    case Kit::SHIFT_PRESSED:
+    case Platform::SHIFT_PRESSED:
         if (e.character == 0 || e.scanCode == SCAN_SHIFT)
             return std::nullopt;
         return e.character;
-    case Kit::RIGHT_CTRL_PRESSED:
-    case Kit::LEFT_CTRL_PRESSED:
-    case Kit::RIGHT_CTRL_PRESSED | Kit::ENHANCED_KEY:
-    case Kit::LEFT_CTRL_PRESSED | Kit::ENHANCED_KEY:
+    case Platform::RIGHT_CTRL_PRESSED:
+    case Platform::LEFT_CTRL_PRESSED:
+    case Platform::RIGHT_CTRL_PRESSED | Platform::ENHANCED_KEY:
+    case Platform::LEFT_CTRL_PRESSED | Platform::ENHANCED_KEY:
         if (e.scanCode == SCAN_CTRL)
             return std::nullopt;
         pending = CtrlCode(e.virtualKey);
         return 0;
-    case Kit::RIGHT_ALT_PRESSED:
-    case Kit::LEFT_ALT_PRESSED:
-    case Kit::RIGHT_ALT_PRESSED | Kit::ENHANCED_KEY:
-    case Kit::LEFT_ALT_PRESSED | Kit::ENHANCED_KEY:
+    case Platform::RIGHT_ALT_PRESSED:
+    case Platform::LEFT_ALT_PRESSED:
+    case Platform::RIGHT_ALT_PRESSED | Platform::ENHANCED_KEY:
+    case Platform::LEFT_ALT_PRESSED | Platform::ENHANCED_KEY:
         if (e.scanCode == SCAN_ALT)
             return std::nullopt;
         pending = AltCode(e.virtualKey);

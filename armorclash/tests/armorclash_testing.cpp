@@ -23,7 +23,7 @@ namespace ArmorTesting {
 
 std::vector<std::uint32_t> WindowTest::delays;
 
-bool ReadPng(const std::string& path, Kit::Picture& out)
+bool ReadPng(const std::string& path, Platform::Picture& out)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -41,7 +41,7 @@ bool ReadPng(const std::string& path, Kit::Picture& out)
     return true;
 }
 
-void ExpectGolden(const Kit::Picture& picture, const std::string& name)
+void ExpectGolden(const Platform::Picture& picture, const std::string& name)
 {
     const std::string path = std::string(ARMORCLASH_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
@@ -50,11 +50,11 @@ void ExpectGolden(const Kit::Picture& picture, const std::string& name)
         ASSERT_TRUE(Snapshot::WritePng(picture, path, &error)) << error;
         return;
     }
-    Kit::Picture golden;
+    Platform::Picture golden;
     ASSERT_TRUE(ReadPng(path, golden)) << "cannot read " << path;
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);
-    const Kit::Rect changed = Testing::ChangedBox(golden, picture);
+    const Platform::Rect changed = Testing::ChangedBox(golden, picture);
     EXPECT_TRUE(changed.Empty()) << name << " differs in x " << changed.left << ".." << changed.right - 1
                                  << ", y " << changed.top << ".." << changed.bottom - 1;
 }
@@ -82,12 +82,12 @@ void WindowTest::TearDown()
 
 void PushChar(unsigned char c)
 {
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 0, c));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 0, c));
 }
 
 void PushScan(std::uint16_t scanCode)
 {
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, scanCode, 0));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, scanCode, 0));
 }
 
 } // namespace ArmorTesting

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the battle's tests: palette colours as the picture holds them, PNG reading, the
 // golden-picture check and a window fixture on the headless platform.
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ constexpr std::uint32_t GREEN = 0x00FF00;     // 14, instruments and labels
 constexpr std::uint32_t YELLOW = 0xFFFF00;    // 15, enemies and numbers
 
 // Reads a PNG into a picture; false when it cannot be read.
-bool ReadPng(const std::string& path, Kit::Picture& out);
+bool ReadPng(const std::string& path, Platform::Picture& out);
 // Compares the picture with tests/golden/<name>.png; with GAMEKIT_UPDATE_GOLDEN=1 rewrites it.
-void ExpectGolden(const Kit::Picture& picture, const std::string& name);
+void ExpectGolden(const Platform::Picture& picture, const std::string& name);
 
 // Opens the 1050 x 450 battle window on the headless platform, with a fresh engine, the module's
 // own reproducible random numbers and waits that are recorded instead of slept.

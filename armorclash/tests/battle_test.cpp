@@ -242,7 +242,7 @@ TEST_F(BattleTest, LastHitByARealShellShowsArmourZeroThenEnds)
     EXPECT_EQ(Battle::PlayFrame(), FrameEnd::Going) << "the hit counts in the next frame";
     EXPECT_TRUE(s().oponsaanhetschieten);
     EXPECT_EQ(Battle::PlayFrame(), FrameEnd::Destroyed);
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
     EXPECT_EQ(Screens::Text(s().creditString), "0");
     EXPECT_GT(CountOf(Crop(picture, {685, 50, 691, 63}), YELLOW), 0u);
 }
@@ -250,11 +250,11 @@ TEST_F(BattleTest, LastHitByARealShellShowsArmourZeroThenEnds)
 TEST_F(BattleTest, ArmourTenToNineBlanksTheSecondDigit)
 {
     ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
-    const Kit::Rect secondDigit{691, 50, 697, 63};
+    const Platform::Rect secondDigit{691, 50, 697, 63};
     ASSERT_GT(CountOf(Crop(GraphTesting::CopyPicture(), secondDigit), YELLOW), 0u) << "\"10\" drawn";
     s().credit = 9;
     ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
     EXPECT_EQ(CountOf(Crop(picture, secondDigit), YELLOW), 0u);
     EXPECT_GT(CountOf(Crop(picture, {685, 50, 691, 63}), YELLOW), 0u) << "\"9\" drawn";
 }
@@ -374,10 +374,10 @@ TEST_F(BattleTest, RadarBlipsStayInsideTheFrame)
         s().vijandARR2Dnarot[0] = {0, 0};
         PlaceEnemy(1, c.ex, c.ey, 0);
         Battle::EnemyTurn(1);
-        const Kit::Picture picture = GraphTesting::CopyPicture();
+        const Platform::Picture picture = GraphTesting::CopyPicture();
         EXPECT_EQ(CountOf(picture, SKY_BLUE) > 0, c.shown);
         if (c.shown) {
-            const Kit::Rect box = Testing::BoxOf(picture, SKY_BLUE);
+            const Platform::Rect box = Testing::BoxOf(picture, SKY_BLUE);
             EXPECT_TRUE(box.left > 450 && box.right < 600 && box.top > 0 && box.bottom < 150);
         }
     }
@@ -387,10 +387,10 @@ TEST_F(BattleTest, BlipOfTheLastFrameIsErased)
 {
     PlaceEnemy(1, 750, 0, 0);
     Battle::EnemyTurn(1);
-    const Kit::Rect first = Testing::BoxOf(GraphTesting::CopyPicture(), SKY_BLUE);
+    const Platform::Rect first = Testing::BoxOf(GraphTesting::CopyPicture(), SKY_BLUE);
     PlaceEnemy(1, -750, 1500, 0);
     Battle::EnemyTurn(1);
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
     EXPECT_EQ(CountOf(Crop(picture, first), SKY_BLUE), 0u);
     EXPECT_GT(CountOf(picture, SKY_BLUE), 0u);
 }

@@ -4,6 +4,7 @@
 #include "armorclash_testing.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST_F(EngineDrawing, FigureBehindTheViewerDrawsAndErasesNothing)
 {
     // A grey ground shows any line drawn, black ones included.
     Graph::Rectangle(0, 0, 1051, 451, 7, true);
-    const Kit::Picture before = GraphTesting::CopyPicture();
+    const Platform::Picture before = GraphTesting::CopyPicture();
     Engine::Kijker(0, 0, 0, 0, 0, 0);
     Engine::Bol(0, -500, 0, 10, 1);
     Engine::Tank(0, -800, 0, 2);
@@ -168,7 +169,7 @@ TEST_F(EngineDrawing, SegmentTouchingTheEyePlaneIsSkipped)
     const auto& hullBottom = Engine::TankImage(1)[0][0];
     EXPECT_EQ(hullBottom[0], (pt2D{0, 0}));
     EXPECT_EQ(hullBottom[1], (pt2D{0, 0}));
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
     // The far edge of the hull bottom is drawn; the edges leaving the plane would start at (0, 0).
     EXPECT_GT(CountOf(Testing::Crop(picture, {540, 400, 560, 450}), YELLOW), 0u);
     EXPECT_EQ(CountOf(Testing::Crop(picture, {0, 0, 100, 100}), YELLOW), 0u);
@@ -179,7 +180,7 @@ TEST_F(EngineDrawing, DrawingInColourZeroThenInAColourRedrawsFully)
     Engine::Kijker(0, 0, 0, 0, 0, 0);
     Engine::Tank(0, 1500, 0, 4);
     Engine::DrawTank(4, 15);
-    const Kit::Picture drawn = GraphTesting::CopyPicture();
+    const Platform::Picture drawn = GraphTesting::CopyPicture();
     ASSERT_GT(CountOf(drawn, YELLOW), 200u);
 
     Engine::DrawTank(4, 0);
@@ -198,7 +199,7 @@ TEST_F(EngineDrawing, RedrawErasesTheOldImageOnly)
     Engine::DrawTank(1, 15);
     Engine::Tank(300, 2500, 0, 1);
     Engine::DrawTank(1, 15);
-    const Kit::Picture moved = GraphTesting::CopyPicture();
+    const Platform::Picture moved = GraphTesting::CopyPicture();
 
     // The same scene drawn fresh: the sphere and the tank at its second place only.
     Graph::ClearScreen(0);

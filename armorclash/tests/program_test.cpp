@@ -4,6 +4,7 @@
 #include "armorclash_testing.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/tests/testing_pictures.h"
 
@@ -133,7 +134,7 @@ std::filesystem::path MakeFolder()
 }
 
 // Waits until the snapshot can be read whole.
-bool ReadSnapshot(const std::filesystem::path& path, Kit::Picture& picture)
+bool ReadSnapshot(const std::filesystem::path& path, Platform::Picture& picture)
 {
     const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -156,20 +157,20 @@ protected:
 };
 
 // The scenery alone, as the battle draws it at the start of every frame.
-Kit::Picture Scenery()
+Platform::Picture Scenery()
 {
     NullPlatform::Reset();
     EXPECT_TRUE(Graph::Init(1, 225, 1050, 450));
     Screens::Achtergrond();
-    Kit::Picture picture = GraphTesting::CopyPicture();
+    Platform::Picture picture = GraphTesting::CopyPicture();
     Graph::Exit();
     return picture;
 }
 
 // The battle picture with what moves blanked: the radar's inside and the numbers.
-Kit::Picture WithoutInstruments(Kit::Picture p)
+Platform::Picture WithoutInstruments(Platform::Picture p)
 {
-    for (const Kit::Rect r : {Kit::Rect{451, 1, 599, 149}, Kit::Rect{680, 0, 1050, 70}})
+    for (const Platform::Rect r : {Platform::Rect{451, 1, 599, 149}, Platform::Rect{680, 0, 1050, 70}})
         for (std::int32_t y = r.top; y < r.bottom; ++y)
             std::fill(p.Row(y) + r.left, p.Row(y) + r.right, 0u);
     return p;
@@ -177,7 +178,7 @@ Kit::Picture WithoutInstruments(Kit::Picture p)
 
 TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
 {
-    const Kit::Picture scenery = WithoutInstruments(Scenery());
+    const Platform::Picture scenery = WithoutInstruments(Scenery());
     Program game(folder, "dummy");
     ASSERT_TRUE(game.Started());
     ASSERT_TRUE(game.WaitForOutput("Your name: "));
@@ -187,7 +188,7 @@ TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
     game.Type(std::string(40, '8') + "\x1b[A");
 
     // Snapshots until that frame is reached; a hang or a wrong picture fails within the limit.
-    Kit::Picture battle;
+    Platform::Picture battle;
     std::int32_t snapshots = 0;
     const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
     do {
@@ -201,7 +202,7 @@ TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
     } while (!Kit::SamePixels(WithoutInstruments(battle), scenery) &&
              std::chrono::steady_clock::now() < deadline);
     // Moon, mountains, stars, radar frame, crosshair and labels, exactly as drawn.
-    const Kit::Rect changed = Testing::ChangedBox(WithoutInstruments(battle), scenery);
+    const Platform::Rect changed = Testing::ChangedBox(WithoutInstruments(battle), scenery);
     EXPECT_TRUE(changed.Empty()) << "differs in x " << changed.left << ".." << changed.right << ", y "
                                  << changed.top << ".." << changed.bottom;
     EXPECT_EQ(battle.At(35, 50), GREY) << "moon";
@@ -224,7 +225,7 @@ TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
     // The picture at the program's end: the final page, with the name bonus line.
     char name[32];
     std::snprintf(name, sizeof name, "snapshot-%03d.png", snapshots + 1);
-    Kit::Picture page;
+    Platform::Picture page;
     ASSERT_TRUE(ReadSnapshot(folder / name, page));
     EXPECT_GT(Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW).Width(), 40 * 6);
     EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), ArmorTesting::DARK_BLUE), 0u) << "GAME OVER !!!";

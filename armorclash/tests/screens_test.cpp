@@ -105,33 +105,35 @@ TEST(FinalPage, FrameRestNeverExceedsAFrame)
 }
 
 // Keys as the terminal queues them: each key-down with its key-up after it.
-void Type(const Kit::KeyEvent& key)
+void Type(const Platform::KeyEvent& key)
 {
-    Kit::KeyEvent up = key;
+    Platform::KeyEvent up = key;
     up.keyDown = false;
     Console::Push(key);
     Console::Push(up);
 }
 
-Kit::KeyEvent Char(unsigned char c)
+Platform::KeyEvent Char(unsigned char c)
 {
-    return Kit::MakeKeyEvent(c == ' ' ? Kit::VirtualKey::Space : Kit::VirtualKey::Other, 0, c,
-                             c >= 'A' && c <= 'Z' ? Kit::SHIFT_PRESSED : 0);
+    return Kit::MakeKeyEvent(c == ' ' ? Platform::VirtualKey::Space : Platform::VirtualKey::Other, 0, c,
+                             c >= 'A' && c <= 'Z' ? Platform::SHIFT_PRESSED : 0);
 }
 
-const Kit::KeyEvent UP = Kit::MakeKeyEvent(Kit::VirtualKey::Up, 72, 0, Kit::ENHANCED_KEY);
-const Kit::KeyEvent LEFT = Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::ENHANCED_KEY);
+const Platform::KeyEvent UP = Kit::MakeKeyEvent(Platform::VirtualKey::Up, 72, 0, Platform::ENHANCED_KEY);
+const Platform::KeyEvent LEFT = Kit::MakeKeyEvent(Platform::VirtualKey::Left, 75, 0, Platform::ENHANCED_KEY);
 // Keys with a second code: Ctrl+Left reads 0 and then 115, Alt+F9 0 and then 112.
-const Kit::KeyEvent CTRL_LEFT =
-    Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0, Kit::LEFT_CTRL_PRESSED | Kit::ENHANCED_KEY);
-const Kit::KeyEvent ALT_F9 = Kit::MakeKeyEvent(Kit::VirtualKey::F9, 67, 0, Kit::LEFT_ALT_PRESSED);
+const Platform::KeyEvent CTRL_LEFT = Kit::MakeKeyEvent(Platform::VirtualKey::Left, 75, 0,
+                                                       Platform::LEFT_CTRL_PRESSED | Platform::ENHANCED_KEY);
+const Platform::KeyEvent ALT_F9 =
+    Kit::MakeKeyEvent(Platform::VirtualKey::F9, 67, 0, Platform::LEFT_ALT_PRESSED);
 // Ctrl+A reads 0 and has no second code: the key after it is a key of its own.
-const Kit::KeyEvent CTRL_A = Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, 1, Kit::LEFT_CTRL_PRESSED);
+const Platform::KeyEvent CTRL_A =
+    Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, 1, Platform::LEFT_CTRL_PRESSED);
 
 // The page stops reading at its q: ending at a key before it would leave more in the queue.
 void ExpectOnlyTheKeyUpOfQLeft()
 {
-    const std::optional<Kit::KeyEvent> left = Console::TryPop();
+    const std::optional<Platform::KeyEvent> left = Console::TryPop();
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->character, 'q');
     EXPECT_FALSE(left->keyDown);
@@ -147,21 +149,21 @@ protected:
     }
 
     // The page's n-th wait types the keys of typedAtWait[n - 1], so they arrive between passes.
-    static void TypeDuringWaits(std::vector<std::vector<Kit::KeyEvent>> keys)
+    static void TypeDuringWaits(std::vector<std::vector<Platform::KeyEvent>> keys)
     {
         typedAtWait = std::move(keys);
         Screens::SetDelayForTesting([](std::uint32_t ms) {
             delays.push_back(ms);
             if (delays.size() <= typedAtWait.size())
-                for (const Kit::KeyEvent& key : typedAtWait[delays.size() - 1])
+                for (const Platform::KeyEvent& key : typedAtWait[delays.size() - 1])
                     Type(key);
         });
     }
 
-    static std::vector<std::vector<Kit::KeyEvent>> typedAtWait;
+    static std::vector<std::vector<Platform::KeyEvent>> typedAtWait;
 };
 
-std::vector<std::vector<Kit::KeyEvent>> ScreensTest::typedAtWait;
+std::vector<std::vector<Platform::KeyEvent>> ScreensTest::typedAtWait;
 
 TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
 {
@@ -172,7 +174,7 @@ TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
     EXPECT_EQ(delays.size(), 3u);
     for (const std::uint32_t ms : delays)
         EXPECT_LE(ms, 50u);
-    const Kit::Picture page = GraphTesting::CopyPicture();
+    const Platform::Picture page = GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), DARK_BLUE), 0u) << "GAME OVER !!!";
     ArmorTesting::ExpectGolden(page, "final_page");
 }
@@ -183,7 +185,7 @@ TEST_F(ScreensTest, LastpageIgnoresQAndSecondCodes)
     // read as a key of no meaning, and a key without one must not take the x or the q after it.
     const struct {
         const char* name;
-        Kit::KeyEvent key;
+        Platform::KeyEvent key;
     } cases[] = {
         {"Q", Char('Q')},
         {"Up", UP},
@@ -206,8 +208,8 @@ TEST_F(ScreensTest, LastpageFindsQBehindABacklog)
 {
     // A hundred keys typed during the crash, then q: the page ends at that q, not before it and not
     // one pass per key later.
-    const Kit::KeyEvent mix[] = {Char('a'), Char(' '), UP,     Char('Q'), CTRL_A,
-                                 Char('7'), LEFT,      ALT_F9, Char('z'), CTRL_LEFT};
+    const Platform::KeyEvent mix[] = {Char('a'), Char(' '), UP,     Char('Q'), CTRL_A,
+                                      Char('7'), LEFT,      ALT_F9, Char('z'), CTRL_LEFT};
     for (std::size_t i = 0; i < 100; ++i)
         Type(mix[i % std::size(mix)]);
     Type(Char('q'));
@@ -232,9 +234,9 @@ TEST_F(ScreensTest, LastpageShowsTheNameBonus)
 {
     PushChar('q');
     Screens::Lastpage(1, 4, ToStringArr("Pim"), ToStringArr("4"));
-    const Kit::Picture page = GraphTesting::CopyPicture();
+    const Platform::Picture page = GraphTesting::CopyPicture();
     // The bonus line is far longer than the short verdict "Loser!!!" would be; name in yellow.
-    const Kit::Rect verdict = Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW);
+    const Platform::Rect verdict = Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW);
     EXPECT_GT(verdict.Width(), 40 * 6);
     EXPECT_GT(CountOf(Crop(page, {525, 73, 543, 86}), YELLOW), 0u);
 }
@@ -245,11 +247,11 @@ TEST_F(ScreensTest, CrashWaitsTenSecondsAndEndsWithTheMessage)
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0u), 10080u);
     EXPECT_EQ(delays.front(), 1000u);
     EXPECT_EQ(delays.back(), 2500u);
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
     // The flash covers the window around the impact; the bar holds the green message.
     EXPECT_EQ(picture.At(100, 400), DARK_GREY);
     EXPECT_EQ(picture.At(1000, 50), DARK_GREY);
-    const Kit::Rect text = Testing::BoxOf(picture, GREEN);
+    const Platform::Rect text = Testing::BoxOf(picture, GREEN);
     EXPECT_EQ(text.left, 420);
     EXPECT_EQ(text.right - 1 < 680, true);
     EXPECT_GE(text.top, 219);

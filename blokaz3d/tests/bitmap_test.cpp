@@ -5,6 +5,7 @@
 #include "blokaz3d/tests/screen.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,14 @@ protected:
         Screen::WindowTest::TearDown();
     }
     // Draws the bytes as "t.bmp" and returns the picture.
-    static Kit::Picture Draw(const std::string& bytes)
+    static Platform::Picture Draw(const std::string& bytes)
     {
         std::ofstream("t.bmp", std::ios::binary | std::ios::trunc) << bytes;
         Bitmap::DrawBitmap(X0, Y0, "t.bmp");
         return GraphTesting::CopyPicture();
     }
     fs::path home, folder;
-    Kit::Picture background;
+    Platform::Picture background;
 };
 
 TEST_F(TitlePicture, RowsArePaddedToFourBytesAndStoredBottomFirst)
@@ -107,7 +108,7 @@ TEST_F(TitlePicture, RowsArePaddedToFourBytesAndStoredBottomFirst)
                 rows[y].push_back(static_cast<std::uint8_t>((x * 7 + y * 5) % 19)); // 16 .. 18 transparent.
         rows[1][1] = 255;
         Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
-        const Kit::Picture p = Draw(MakeBmp(width, 3, rows));
+        const Platform::Picture p = Draw(MakeBmp(width, 3, rows));
         for (std::uint32_t y = 0; y < 3; ++y)
             for (std::uint32_t x = 0; x < width; ++x) {
                 const std::uint8_t v = rows[y][x];
@@ -130,7 +131,7 @@ TEST_F(TitlePicture, DamagedFilesDrawAtMostWhatTheyHold)
     struct Case {
         const char* what;
         std::string bytes;
-        Kit::Rect changed; // Where the picture may change.
+        Platform::Rect changed; // Where the picture may change.
     };
     const Case cases[] = {
         {"width 0", MakeBmp(0, 5, {}) + std::string(40, '\x01'), {}},
@@ -144,14 +145,14 @@ TEST_F(TitlePicture, DamagedFilesDrawAtMostWhatTheyHold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
-        const Kit::Picture p = Draw(c.bytes);
-        const Kit::Rect changed = Testing::ChangedBox(background, p);
-        EXPECT_EQ(Kit::Union(changed, c.changed), c.changed);
+        const Platform::Picture p = Draw(c.bytes);
+        const Platform::Rect changed = Testing::ChangedBox(background, p);
+        EXPECT_EQ(Platform::Union(changed, c.changed), c.changed);
         EXPECT_LE(Testing::CountOf(p, Rgb(Bitmap::color[1])), 1000u);
         EXPECT_EQ(OpenFiles(), files) << "the file is closed";
     }
     Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
-    const Kit::Picture truncated = Draw(MakeBmp(4, 4, twoRows));
+    const Platform::Picture truncated = Draw(MakeBmp(4, 4, twoRows));
     EXPECT_EQ(truncated.At(X0, Y0 + 2), Rgb(Bitmap::color[1]));
     EXPECT_EQ(truncated.At(X0 + 3, Y0 + 3), Rgb(Bitmap::color[8]));
 }
@@ -191,11 +192,11 @@ TEST_F(TitlePicture, CommittedPictureFitsBothScreens)
     fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", "Blokaz3D.bmp");
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     Bitmap::DrawBitmap(325, 130, "Blokaz3D.bmp");
-    const Kit::Picture intro = GraphTesting::CopyPicture();
-    const Kit::Rect drawn = Testing::ChangedBox(Testing::Filled(950, 550, 0), intro);
+    const Platform::Picture intro = GraphTesting::CopyPicture();
+    const Platform::Rect drawn = Testing::ChangedBox(Testing::Filled(950, 550, 0), intro);
     EXPECT_FALSE(drawn.Empty());
-    EXPECT_EQ(Kit::Union(drawn, {325, 130, 325 + static_cast<std::int32_t>(width), 250}),
-              (Kit::Rect{325, 130, 325 + static_cast<std::int32_t>(width), 250}));
+    EXPECT_EQ(Platform::Union(drawn, {325, 130, 325 + static_cast<std::int32_t>(width), 250}),
+              (Platform::Rect{325, 130, 325 + static_cast<std::int32_t>(width), 250}));
 }
 
 TEST(TitlePictureData, GeneratorMakesTheCommittedFile)

@@ -6,6 +6,7 @@
 #include "blokaz3d/tests/screen.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -121,18 +122,18 @@ TEST_F(PitDrawing, GridWithAndWithoutSubGrid)
         GraphField::gSubGrid = sub;
         Graph::Rectangle(0, 0, 950, 550, 0, true);
         GraphField::DrawGrid();
-        const Kit::Picture p = GraphTesting::CopyPicture();
+        const Platform::Picture p = GraphTesting::CopyPicture();
         for (const Point& pt : points) {
             SCOPED_TRACE(testing::Message() << pt.what << (sub ? " with" : " without") << " the sub-grid");
             EXPECT_EQ(p.At(pt.x, pt.y) == Rgb(7), sub ? pt.withSubGrid : pt.withoutSubGrid);
         }
-        EXPECT_TRUE(Kit::Intersect(Testing::BoxOf(p, Rgb(7)), {0, 0, 950, 550}) ==
-                    (Kit::Rect{10, 10, 511, 511}));
+        EXPECT_TRUE(Platform::Intersect(Testing::BoxOf(p, Rgb(7)), {0, 0, 950, 550}) ==
+                    (Platform::Rect{10, 10, 511, 511}));
     }
 }
 
 // The centre of the top face of cube (x, y, z).
-std::uint32_t TopColour(const Kit::Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t z)
+std::uint32_t TopColour(const Platform::Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
     return p.At((X(x, z + 1) + X(x + 1, z + 1)) / 2, (Y(y, z + 1) + Y(y + 1, z + 1)) / 2);
 }
@@ -142,14 +143,14 @@ TEST_F(PitDrawing, RestoringThePitAfterAMoveIsExact)
     GraphField::AddShape(-1, -1, -1, Block[1].Shape); // Cubes in layers 0 and 1 of the corner.
     GraphField::AddShape(3, 3, -1, Block[6].Shape);
     GraphField::DrawField(true);
-    const Kit::Picture pit = GraphTesting::CopyPicture();
+    const Platform::Picture pit = GraphTesting::CopyPicture();
     EXPECT_EQ(TopColour(pit, 1, 1, 1), Rgb(2)) << "layer 1 in colour 2";
     EXPECT_EQ(TopColour(pit, 4, 4, 1), Rgb(2));
 
     GraphField::DrawShape(2, 2, 5, Block[0].Shape);
-    const Kit::Picture moved = GraphTesting::CopyPicture();
+    const Platform::Picture moved = GraphTesting::CopyPicture();
     EXPECT_EQ(TopColour(moved, 3, 3, 8), Rgb(13)) << "the falling block's top";
-    const Kit::Rect changed = Testing::ChangedBox(pit, moved);
+    const Platform::Rect changed = Testing::ChangedBox(pit, moved);
     EXPECT_FALSE(changed.Empty());
     EXPECT_GE(changed.left, 10);
     EXPECT_LE(changed.right, 511);
@@ -163,7 +164,7 @@ TEST_F(PitDrawing, FirstRestoreWithoutAStoredPictureRendersThePit)
     GraphField::AddShape(2, 2, 0, Block[7].Shape);
     ASSERT_EQ(GraphField::bmp, 0u);
     GraphField::DrawField(false);
-    const Kit::Picture first = GraphTesting::CopyPicture();
+    const Platform::Picture first = GraphTesting::CopyPicture();
     EXPECT_NE(GraphField::bmp, 0u);
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     GraphField::DrawField(true);
@@ -189,7 +190,7 @@ TEST_F(PitDrawing, HelpViewsShowTheBlockOnly)
         SCOPED_TRACE(c.what);
         GraphFieldHelp::DrawSideView(c.x0, c.y0, c.z0, Block[c.block].Shape);
         GraphFieldHelp::DrawTopView(c.x0, c.y0, c.z0, Block[c.block].Shape);
-        const Kit::Picture p = GraphTesting::CopyPicture();
+        const Platform::Picture p = GraphTesting::CopyPicture();
         for (std::uint32_t i = 0; i < 8; ++i) {
             for (std::uint32_t j = 0; j < 12; ++j)
                 EXPECT_EQ(p.At(520 + 20 * i + 10, 100 + 20 * j + 10) == Rgb(13), c.side.count({i, j}) == 1)
@@ -238,7 +239,7 @@ TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
                 GraphField::ClearField();
                 GraphField::DrawGrid();
                 drawEveryCube(Bitmap::BLACK, layerColour, inField);
-                const Kit::Picture everyCube = GraphTesting::CopyPicture();
+                const Platform::Picture everyCube = GraphTesting::CopyPicture();
                 GraphField::DrawField(true);
                 ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyCube)) << "the pit";
 
@@ -258,7 +259,7 @@ TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
                 };
                 drawEveryCube(
                     Bitmap::BRIGHTWHITE, [](std::uint32_t) { return Bitmap::LIGHTRED; }, inShape);
-                const Kit::Picture everyBlockCube = GraphTesting::CopyPicture();
+                const Platform::Picture everyBlockCube = GraphTesting::CopyPicture();
                 GraphField::DrawField(false);
                 GraphField::DrawShape(x0, y0, z0, shape);
                 ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyBlockCube))

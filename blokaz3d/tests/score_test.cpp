@@ -3,6 +3,7 @@
 #include "blokaz3d/tests/screen.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ const std::map<char, std::array<std::uint8_t, 14>> DIGITS = {
 using Board = Screen::WindowTest;
 
 // Every pixel of the field (x0, y0 a plot origin) against the digits of text, 8 pixels apart.
-void ExpectDigits(const Kit::Picture& p, std::int32_t x0, std::int32_t y0, const std::string& text)
+void ExpectDigits(const Platform::Picture& p, std::int32_t x0, std::int32_t y0, const std::string& text)
 {
     for (std::int32_t y = y0 - 1; y <= y0 + 16; ++y)
         for (std::int32_t x = x0 - 2; x < x0 + 8 * static_cast<std::int32_t>(text.size()) + 8; ++x) {
@@ -78,7 +79,7 @@ TEST_F(Board, InformationFieldBlockSizeFollowsTheLength)
         Graph::Rectangle(0, 0, 950, 550, 0, true); // Long texts run past the field's clear area.
         Score::InitScoreBord();
         Score::ScoreBord(Score::GAME_INFO_ACT, std::string(length, 'H'), 0);
-        const Kit::Rect box = BoxOf(GraphTesting::CopyPicture(), Rgb(5));
+        const Platform::Rect box = BoxOf(GraphTesting::CopyPicture(), Rgb(5));
         // Blocks are filled squares one pixel short of their size; size 1 plots start one row lower.
         const std::int32_t cell = size == 1 ? 1 : size - 1;
         EXPECT_EQ(box.left, 700 + size);
@@ -91,10 +92,10 @@ TEST_F(Board, InformationFieldBlockSizeFollowsTheLength)
 TEST_F(Board, HighScoreNoticeLeavesACellForTheSpaceAndClearsAway)
 {
     Score::InitScoreBord();
-    const Kit::Picture board = GraphTesting::CopyPicture();
+    const Platform::Picture board = GraphTesting::CopyPicture();
     Score::ScoreBord(Score::GAME_INFO_ACT, "HIGH SCORE", 0);
-    const Kit::Picture notice = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(Testing::Crop(notice, {700 + 4 * 16, 250, 700 + 5 * 16, 306}), Rgb(5)), Kit::Rect{})
+    const Platform::Picture notice = GraphTesting::CopyPicture();
+    EXPECT_EQ(BoxOf(Testing::Crop(notice, {700 + 4 * 16, 250, 700 + 5 * 16, 306}), Rgb(5)), Platform::Rect{})
         << "the fifth character cell is empty";
     EXPECT_FALSE(BoxOf(Testing::Crop(notice, {700 + 3 * 16, 250, 700 + 4 * 16, 306}), Rgb(5)).Empty());
     EXPECT_FALSE(BoxOf(Testing::Crop(notice, {700 + 5 * 16, 250, 700 + 6 * 16, 306}), Rgb(5)).Empty());
@@ -103,7 +104,7 @@ TEST_F(Board, HighScoreNoticeLeavesACellForTheSpaceAndClearsAway)
     EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), board)) << "an empty text only clears";
 
     Score::ScoreBord(Score::GAME_INFO_ACT, "PAUSED", 0);
-    const Kit::Picture paused = GraphTesting::CopyPicture();
+    const Platform::Picture paused = GraphTesting::CopyPicture();
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     Score::InitScoreBord();
     Score::ScoreBord(Score::GAME_INFO_ACT, "PAUSED", 0);

@@ -37,7 +37,7 @@ void WindowTest::TearDown()
     Graph::Exit();
 }
 
-Kit::Picture ReadPng(const std::string& path)
+Platform::Picture ReadPng(const std::string& path)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -47,7 +47,7 @@ Kit::Picture ReadPng(const std::string& path)
     std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
     if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0)
         return {};
-    Kit::Picture p(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
+    Platform::Picture p(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
     const png_byte* in = rgb.data();
     for (std::int32_t y = 0; y < p.height; ++y)
         for (std::int32_t x = 0; x < p.width; ++x, in += 3)
@@ -55,7 +55,7 @@ Kit::Picture ReadPng(const std::string& path)
     return p;
 }
 
-void ExpectGolden(const Kit::Picture& picture, const std::string& name)
+void ExpectGolden(const Platform::Picture& picture, const std::string& name)
 {
     const std::string path = std::string(BLOKAZ3D_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
@@ -64,12 +64,12 @@ void ExpectGolden(const Kit::Picture& picture, const std::string& name)
         ASSERT_TRUE(Snapshot::WritePng(picture, path, &error)) << error;
         return;
     }
-    const Kit::Picture golden = ReadPng(path);
+    const Platform::Picture golden = ReadPng(path);
     ASSERT_GT(golden.width, 0) << "no reference picture " << path
                                << " (make it with GAMEKIT_UPDATE_GOLDEN=1 and look at it)";
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);
-    const Kit::Rect changed = Testing::ChangedBox(golden, picture);
+    const Platform::Rect changed = Testing::ChangedBox(golden, picture);
     EXPECT_TRUE(changed.Empty()) << name << " differs in the box (" << changed.left << ", " << changed.top
                                  << ") - (" << changed.right << ", " << changed.bottom << ")";
 }

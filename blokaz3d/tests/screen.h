@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the game's picture tests: the window of the game on the headless platform, the
 // colours the game's palette indices show, and whole-screen comparisons with reference pictures.
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ protected:
 };
 
 // Compares the picture with tests/golden/NAME.png; with GAMEKIT_UPDATE_GOLDEN=1 writes it instead.
-void ExpectGolden(const Kit::Picture& picture, const std::string& name);
+void ExpectGolden(const Platform::Picture& picture, const std::string& name);
 
 // Reads a PNG file; an empty picture when it cannot.
-Kit::Picture ReadPng(const std::string& path);
+Platform::Picture ReadPng(const std::string& path);
 
 } // namespace Screen

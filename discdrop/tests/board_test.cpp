@@ -6,6 +6,7 @@
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/io.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/platform/null_terminal_control.h"
@@ -20,8 +21,8 @@
 namespace {
 
 using namespace discdrop;
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 
 constexpr unsigned WATCHDOG_SECONDS = 20;
 
@@ -295,19 +296,19 @@ TEST_F(BoardTest, KolomReadsKeysTypedInTheGraphicsWindow)
 TEST_F(BoardTest, TekenLeavesTheDiscInItsRowAndRestoresTheColumnNumber)
 {
     ASSERT_TRUE(Graph::Init(320, 80, 705, 625));
-    const Kit::Picture before = GraphTesting::CopyPicture();
+    const Platform::Picture before = GraphTesting::CopyPicture();
     Teken(PLAYER_ONE, 2, 7); // A full column: nothing is drawn.
     EXPECT_TRUE(Testing::ChangedBox(before, GraphTesting::CopyPicture()).Empty());
 
     Teken(PLAYER_TWO, 2, 2);
-    const Kit::Picture p = GraphTesting::CopyPicture();
+    const Platform::Picture p = GraphTesting::CopyPicture();
     // Row 2 of column 2 is centred at (150, 450); the filled disc stops a pixel short at the right
     // and bottom.
-    EXPECT_EQ(Testing::BoxOf(p, GREEN), (Kit::Rect{105, 405, 194, 494}));
+    EXPECT_EQ(Testing::BoxOf(p, GREEN), (Platform::Rect{105, 405, 194, 494}));
     EXPECT_EQ(p.At(150, 550), BLACK) << "the disc never reaches row 1";
     EXPECT_EQ(p.At(150, 350), BLACK) << "row 3 is erased";
     EXPECT_EQ(p.At(150, 80), BLACK) << "row 6 is erased";
-    const Kit::Rect label = Testing::BoxOf(p, YELLOW);
+    const Platform::Rect label = Testing::BoxOf(p, YELLOW);
     EXPECT_FALSE(label.Empty());
     EXPECT_GE(label.left, 145);
     EXPECT_LE(label.right, 151);

@@ -15,8 +15,8 @@
 
 namespace {
 
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t DARK_RED = 0x800000; // 1, the board.

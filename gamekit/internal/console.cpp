@@ -18,10 +18,10 @@ constexpr std::size_t MAX_QUEUED_EVENTS = 65536;
 struct State {
     std::mutex lock;
     std::condition_variable changed;          // Signalled on every push and on the end of input.
-    std::deque<Kit::KeyEvent> events;         // Guarded by lock.
+    std::deque<Platform::KeyEvent> events;    // Guarded by lock.
     bool endOfInput = false;                  // Guarded by lock.
     Session::Mode mode = Session::Mode::Live; // Set before the feeders start.
-    std::deque<Kit::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
+    std::deque<Platform::KeyEvent> staged;         // Guarded by lock: recording, pushed, not yet observed.
     bool endStaged = false;                   // Guarded by lock: recording, the end of input pushed.
 };
 
@@ -34,7 +34,7 @@ State& Get()
 // Recording: what was pushed since the last observation joins the queue at this one.
 void Admit(State& g, std::uint64_t observation)
 {
-    for (const Kit::KeyEvent& e : g.staged) {
+    for (const Platform::KeyEvent& e : g.staged) {
         g.events.push_back(e);
         Session::RecordKey(observation, e);
     }
@@ -70,7 +70,7 @@ std::uint64_t Observe(State& g, std::unique_lock<std::mutex>& hold)
 }
 
 // One observation that does not wait: the event at the front of the queue, taken off it when take.
-std::optional<Kit::KeyEvent> LookAtFront(bool take)
+std::optional<Platform::KeyEvent> LookAtFront(bool take)
 {
     Kit::EndIfAsked();
     State& g = Get();
@@ -78,7 +78,7 @@ std::optional<Kit::KeyEvent> LookAtFront(bool take)
     Observe(g, hold);
     if (g.events.empty())
         return std::nullopt;
-    Kit::KeyEvent e = g.events.front();
+    Platform::KeyEvent e = g.events.front();
     if (take)
         g.events.pop_front();
     return e;
@@ -86,7 +86,7 @@ std::optional<Kit::KeyEvent> LookAtFront(bool take)
 
 } // namespace
 
-void Push(const Kit::KeyEvent& event)
+void Push(const Platform::KeyEvent& event)
 {
     State& g = Get();
     {
@@ -106,25 +106,25 @@ void Push(const Kit::KeyEvent& event)
     g.changed.notify_all();
 }
 
-std::optional<Kit::KeyEvent> Peek()
+std::optional<Platform::KeyEvent> Peek()
 {
     return LookAtFront(false);
 }
 
-std::optional<Kit::KeyEvent> TryPop()
+std::optional<Platform::KeyEvent> TryPop()
 {
     return LookAtFront(true);
 }
 
-Kit::KeyEvent WaitPop()
+Platform::KeyEvent WaitPop()
 {
-    const std::optional<Kit::KeyEvent> e = WaitPopOrEnd();
+    const std::optional<Platform::KeyEvent> e = WaitPopOrEnd();
     if (!e)
         Kit::EndProgram({}, 0);
     return *e;
 }
 
-std::optional<Kit::KeyEvent> WaitPopOrEnd()
+std::optional<Platform::KeyEvent> WaitPopOrEnd()
 {
     Session::Pause();
     State& g = Get();
@@ -154,7 +154,7 @@ std::optional<Kit::KeyEvent> WaitPopOrEnd()
     }
     if (g.events.empty())
         return std::nullopt;
-    Kit::KeyEvent e = g.events.front();
+    Platform::KeyEvent e = g.events.front();
     g.events.pop_front();
     return e;
 }

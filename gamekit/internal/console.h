@@ -1,25 +1,25 @@
 #pragma once
 // The console input queue: key events from the terminal and from the graphics window, read by IO.
 // Push may be called from any thread; the rest from the game's thread.
-#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/session.h"
+#include "gamekit/platform/keyevent.h"
 
 #include <cstddef>
 #include <optional>
 
 namespace Console {
 
-void Push(const Kit::KeyEvent& event);
+void Push(const Platform::KeyEvent& event);
 
 // The first waiting event, left in the queue.
-std::optional<Kit::KeyEvent> Peek();
+std::optional<Platform::KeyEvent> Peek();
 // Removes and returns the first waiting event, without waiting.
-std::optional<Kit::KeyEvent> TryPop();
+std::optional<Platform::KeyEvent> TryPop();
 // Removes and returns the first event, waiting for one. When no more input can come (the end of a
 // piped standard input) it ends the program cleanly with status 0.
-Kit::KeyEvent WaitPop();
+Platform::KeyEvent WaitPop();
 // Like WaitPop, but returns nothing at the end of input instead of ending the program.
-std::optional<Kit::KeyEvent> WaitPopOrEnd();
+std::optional<Platform::KeyEvent> WaitPopOrEnd();
 
 // The input source says no more events will come (end of standard input).
 void MarkEndOfInput();

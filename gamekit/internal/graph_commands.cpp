@@ -7,6 +7,7 @@
 //   Carrying out a command
 //   Calls of the other parts
 #include "gamekit/internal/graph_commands.h"
+#include "gamekit/internal/picture.h"
 
 #include "gamekit/internal/startorder.h"
 
@@ -19,9 +20,9 @@
 namespace Graph::Commands {
 namespace {
 
-using Kit::Picture;
 using Kit::Point;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State
@@ -247,7 +248,7 @@ void CopyOut(std::vector<Rect>& rects, Picture& copy)
 {
     const Picture& picture = canvas.picture;
     for (Rect& r : rects)
-        r = Kit::Intersect(r, picture.Bounds());
+        r = Platform::Intersect(r, picture.Bounds());
     std::erase_if(rects, [](const Rect& r) { return r.Empty(); });
     if (copy.width != picture.width || copy.height != picture.height)
         copy.Resize(picture.width, picture.height);

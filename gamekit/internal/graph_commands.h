@@ -68,19 +68,19 @@ struct Canvas {
     // First build: the drawing thread locks it for each command. Second build: the game's thread
     // enters it for each command, and every other thread (or the game's between commands) locks it.
     std::conditional_t<DIRECT_DRAW, Kit::BiasedLock, PictureMutex> pictureLock;
-    Kit::Picture picture; // Written under pictureLock; the drawing side also reads it without.
+    Platform::Picture picture; // Written under pictureLock; the drawing side also reads it without.
 };
 extern Canvas canvas;
 
 // Carries out one command on the picture; returns the part of the picture it changed. The drawing
 // side only: the drawing thread in the first build, the game's in the second.
-Kit::Rect Execute(GraphCommand& c);
+Platform::Rect Execute(GraphCommand& c);
 // Makes the picture width x depth, with the default colours. Drawing side, under the picture lock.
 void NewPicture(std::int32_t width, std::int32_t depth);
 
 // Limits rects to the picture, drops the empty ones, and copies those parts of the picture into
 // copy, made the picture's size first. Under the picture lock.
-void CopyOut(std::vector<Kit::Rect>& rects, Kit::Picture& copy);
+void CopyOut(std::vector<Platform::Rect>& rects, Platform::Picture& copy);
 
 // The colours the next GCMD_PALETTE command installs, at most MAX_PALETTE of them. Game thread, while
 // it holds the record (between BeginCommand and EndCommand).

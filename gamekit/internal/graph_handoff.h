@@ -3,7 +3,7 @@
 // it made reach the window. One file per build carries it out: graph_handoff_thread.cpp hands each
 // command to the drawing thread, graph_handoff_direct.cpp draws it at once on the game's thread.
 #include "gamekit/internal/graph_commands.h"
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +55,7 @@ bool ChangesPending();
 void MarkAllChanged();
 // Takes the changes not shown yet and copies those parts of the picture into shown; returns them,
 // limited to the picture.
-std::vector<Kit::Rect> CopyChanges(Kit::Picture& shown);
+std::vector<Platform::Rect> CopyChanges(Platform::Picture& shown);
 // Drops the changes not shown yet (the window has closed).
 void ForgetChanges();
 

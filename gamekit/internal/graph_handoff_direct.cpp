@@ -24,8 +24,8 @@ namespace {
 
 using Commands::canvas;
 using Commands::GraphCommand;
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State

@@ -36,8 +36,8 @@ namespace {
 
 using Commands::canvas;
 using Commands::GraphCommand;
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State
@@ -92,7 +92,7 @@ void MarkDirty(std::span<const Rect> changed)
             } else {
                 Rect all = r;
                 for (const Rect& d : g.dirty)
-                    all = Kit::Union(all, d);
+                    all = Platform::Union(all, d);
                 g.dirty.assign(1, all);
             }
         }

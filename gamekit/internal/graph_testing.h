@@ -1,6 +1,6 @@
 #pragma once
 // Test hooks of the graph module. Never used by games.
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 
 #include <chrono>
 #include <cstddef>
@@ -9,7 +9,7 @@
 namespace GraphTesting {
 
 // The picture as it stands once every command posted so far has been drawn.
-Kit::Picture CopyPicture();
+Platform::Picture CopyPicture();
 // Measures the display as one of bitsPerPixel (the colour count follows from it at the next Init).
 void SetDisplayBits(std::int32_t bitsPerPixel);
 // Takes setting as GAMEKIT_SCALE's value (0: not set) from the next Init on, and tells a lowered

@@ -42,8 +42,8 @@ namespace Graph::Window {
 namespace {
 
 using Commands::canvas;
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 // ---------------------------------------------------------------------------------------------------
 // Section: State

@@ -22,6 +22,7 @@
 //   stand; either way 0x80..0x9F are control codes, not keys.
 #include "gamekit/internal/keydecode.h"
 
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/io.h"
 
 #include <algorithm>
@@ -34,12 +35,12 @@
 namespace KeyDecode {
 namespace {
 
-using Kit::ENHANCED_KEY;
-using Kit::KeyEvent;
-using Kit::LEFT_ALT_PRESSED;
-using Kit::LEFT_CTRL_PRESSED;
-using Kit::SHIFT_PRESSED;
-using Kit::VirtualKey;
+using Platform::ENHANCED_KEY;
+using Platform::KeyEvent;
+using Platform::LEFT_ALT_PRESSED;
+using Platform::LEFT_CTRL_PRESSED;
+using Platform::SHIFT_PRESSED;
+using Platform::VirtualKey;
 
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char BEL = 0x07;
@@ -654,7 +655,7 @@ void Decoder::EndSkip()
     skip = Skip::None;
 }
 
-void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out)
+void Decoder::Push(unsigned char byte, std::vector<Platform::KeyEvent>& out)
 {
     if (skip == Skip::Sequence) {
         if (byte >= 0x20 && byte <= 0x3F) {
@@ -714,14 +715,14 @@ void Decoder::Push(unsigned char byte, std::vector<Kit::KeyEvent>& out)
     }
 }
 
-void Decoder::Feed(std::span<const unsigned char> bytes, std::vector<Kit::KeyEvent>& out)
+void Decoder::Feed(std::span<const unsigned char> bytes, std::vector<Platform::KeyEvent>& out)
 {
     for (const unsigned char byte : bytes) {
         Push(byte, out);
     }
 }
 
-void Decoder::Flush(std::vector<Kit::KeyEvent>& out)
+void Decoder::Flush(std::vector<Platform::KeyEvent>& out)
 {
     if (skip == Skip::None) {
         if (pending == "\x1b") {
@@ -734,10 +735,10 @@ void Decoder::Flush(std::vector<Kit::KeyEvent>& out)
     EndSkip();
 }
 
-std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes, bool utf8)
+std::vector<Platform::KeyEvent> DecodeAll(std::string_view bytes, bool utf8)
 {
     Decoder decoder(utf8);
-    std::vector<Kit::KeyEvent> out;
+    std::vector<Platform::KeyEvent> out;
     decoder.Feed({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, out);
     decoder.Flush(out);
     return out;

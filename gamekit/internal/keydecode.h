@@ -2,7 +2,7 @@
 // Terminal bytes to console key events. Pure: no clock, no I/O, so a table can test it and a fuzzer
 // can drive it. The caller feeds bytes as they arrive and, when no byte came for the escape pause,
 // calls Flush so that a lone Escape (or an unfinished sequence) is settled.
-#include "gamekit/internal/keyevent.h"
+#include "gamekit/platform/keyevent.h"
 
 #include <span>
 #include <string>
@@ -18,10 +18,10 @@ public:
 
     // Decodes bytes, appending every completed key to out (a key-down event; the caller adds the
     // matching key-up if it wants one). Bytes of an unfinished escape sequence are kept for later.
-    void Feed(std::span<const unsigned char> bytes, std::vector<Kit::KeyEvent>& out);
+    void Feed(std::span<const unsigned char> bytes, std::vector<Platform::KeyEvent>& out);
     // The escape pause passed with nothing more: a pending lone ESC becomes Escape; any other
     // unfinished sequence is dropped whole.
-    void Flush(std::vector<Kit::KeyEvent>& out);
+    void Flush(std::vector<Platform::KeyEvent>& out);
     // Whether bytes are waiting for the rest of a sequence (the caller then waits only the pause).
     bool Pending() const { return !pending.empty(); }
 
@@ -33,7 +33,7 @@ private:
         String,   // OSC, DCS, APC: discarded up to BEL or ESC backslash
     };
 
-    void Push(unsigned char byte, std::vector<Kit::KeyEvent>& out);
+    void Push(unsigned char byte, std::vector<Platform::KeyEvent>& out);
     void EndSkip();
 
     bool utf8;
@@ -43,6 +43,6 @@ private:
 };
 
 // Convenience for tests and fuzzing: decode a whole byte string, then flush.
-std::vector<Kit::KeyEvent> DecodeAll(std::string_view bytes, bool utf8 = true);
+std::vector<Platform::KeyEvent> DecodeAll(std::string_view bytes, bool utf8 = true);
 
 } // namespace KeyDecode

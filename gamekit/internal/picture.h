@@ -1,6 +1,6 @@
 #pragma once
-// The kit's pixel buffer and rectangles. The types are the platform's (gamekit/platform/picture.h),
-// since the platform shows the picture; the kit knows them by these names.
+// The kit's helpers over the platform's picture (gamekit/platform/picture.h): the picture and its
+// rectangles are the platform's own types, since the platform shows the picture.
 #include "gamekit/platform/picture.h"
 
 #include <algorithm>
@@ -8,19 +8,13 @@
 
 namespace Kit {
 
-using Platform::Intersect;
-using Platform::Picture;
-using Platform::Rect;
-using Platform::ROW_ALIGN_PIXELS;
-using Platform::Union;
-
 struct Point {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
 
 // Two pictures are equal when their visible pixels are; padding does not count.
-inline bool SamePixels(const Picture& a, const Picture& b)
+inline bool SamePixels(const Platform::Picture& a, const Platform::Picture& b)
 {
     if (a.width != b.width || a.height != b.height)
         return false;

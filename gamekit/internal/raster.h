@@ -12,9 +12,9 @@
 
 namespace Raster {
 
-using Kit::Picture;
 using Kit::Point;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 // Styled pens repeat a fixed on/off pattern along the line, run on across the sides of one figure;
 // the patterns are listed in raster.cpp.

@@ -22,7 +22,7 @@ constexpr std::uint64_t SHORT_OBSERVATION_STEPS = 3;
 constexpr std::uint64_t SHORT_CLOCK_STEPS = 15;
 
 constexpr std::uint32_t KNOWN_KEY_STATES = 0x1FF;
-constexpr auto LAST_VIRTUAL_KEY = static_cast<std::uint16_t>(Kit::VirtualKey::F12);
+constexpr auto LAST_VIRTUAL_KEY = static_cast<std::uint16_t>(Platform::VirtualKey::F12);
 constexpr std::uint64_t HUNDREDTHS_A_DAY = 24ull * 60 * 60 * 100;
 
 class Out {
@@ -298,7 +298,7 @@ template <> struct Codec<Key> : KindByte<'K', WITH_OBSERVATION> {
         k.observation = *at;
         k.event.keyDown = *down;
         k.event.repeatCount = static_cast<std::uint16_t>(repeat);
-        k.event.virtualKey = static_cast<Kit::VirtualKey>(virtualKey);
+        k.event.virtualKey = static_cast<Platform::VirtualKey>(virtualKey);
         k.event.scanCode = static_cast<std::uint16_t>(scan);
         k.event.controlKeyState = static_cast<std::uint32_t>(state);
         return k;

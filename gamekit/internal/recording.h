@@ -2,7 +2,7 @@
 // The session recording: every input a program took from outside, in the order it took them. A pure
 // format with no files or threads; the Session module writes and replays it. Layout in
 // docs/recording.md.
-#include "gamekit/internal/keyevent.h"
+#include "gamekit/platform/keyevent.h"
 #include "gamekit/sysclock.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ struct Header {
 // A key that joined the console queue at the game thread's observation number `observation`.
 struct Key {
     std::uint64_t observation = 0;
-    Kit::KeyEvent event;
+    Platform::KeyEvent event;
     friend bool operator==(const Key&, const Key&) = default;
 };
 // The end of input, seen at that observation.

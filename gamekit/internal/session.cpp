@@ -560,7 +560,7 @@ Mode CurrentMode()
     return g.mode;
 }
 
-void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event)
+void RecordKey(std::uint64_t observation, const Platform::KeyEvent& event)
 {
     Append(Recording::Key{observation, event}, observation);
 }

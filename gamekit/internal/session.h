@@ -5,8 +5,8 @@
 // GAMEKIT_REPLAY=FILE the program takes them from FILE instead and its waits take no time (or their own, with
 // GAMEKIT_REPLAY_SPEED=1). Neither set: every hook is one test of the mode. Starts with the program, before
 // the modules that read the clock or feed the console.
-#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/recording.h"
+#include "gamekit/platform/keyevent.h"
 #include "gamekit/sysclock.h"
 
 #include <cstdint>
@@ -36,7 +36,7 @@ std::uint64_t Observe();
 void ReadWaited();
 // Console (game thread, under the console's lock). Recording: a key or the end of input joined the
 // queue at that observation.
-void RecordKey(std::uint64_t observation, const Kit::KeyEvent& event);
+void RecordKey(std::uint64_t observation, const Platform::KeyEvent& event);
 void RecordEndOfInput(std::uint64_t observation);
 // Replay: the keys recorded up to that observation and not given out yet, in their order (valid until
 // the next call).

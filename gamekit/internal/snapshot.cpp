@@ -101,7 +101,7 @@ std::string FolderProblem(const std::string& folder)
 
 // The picture's visible pixels as an 8-bit RGB PNG file's bytes. On failure returns false with a
 // reason in error.
-bool EncodePng(const Kit::Picture& picture, std::vector<unsigned char>& png, std::string& error)
+bool EncodePng(const Platform::Picture& picture, std::vector<unsigned char>& png, std::string& error)
 {
     if (picture.width <= 0 || picture.height <= 0) {
         error = "the picture is empty";
@@ -335,7 +335,7 @@ std::string PlaceNumbered(const std::string& folder, const std::vector<unsigned 
 // Writes the picture as the next numbered file into folder and returns its name, empty when it could
 // not. quietAfterFirst: a problem there is told once, until a write succeeds again (the snapshot
 // folder, written on every signal).
-std::string WriteNext(const std::string& folder, const Kit::Picture& picture, bool quietAfterFirst)
+std::string WriteNext(const std::string& folder, const Platform::Picture& picture, bool quietAfterFirst)
 {
     std::lock_guard hold(g.numberLock);
     std::string error;
@@ -368,7 +368,7 @@ void ReportFolderProblem(const std::string& folder, const std::string& problem)
 }
 
 // Takes one snapshot for every signal byte waiting in the pipe.
-void TakeRequested(int signalFd, bool (*grab)(Kit::Picture&), const std::string& folder)
+void TakeRequested(int signalFd, bool (*grab)(Platform::Picture&), const std::string& folder)
 {
     unsigned char bytes[64];
     for (;;) {
@@ -378,14 +378,14 @@ void TakeRequested(int signalFd, bool (*grab)(Kit::Picture&), const std::string&
         if (got <= 0)
             return;
         for (ssize_t i = 0; i < got; ++i) {
-            Kit::Picture picture;
+            Platform::Picture picture;
             if (grab(picture))
                 WriteNext(folder, picture, true);
         }
     }
 }
 
-void Watch(int signalFd, int stopFd, bool (*grab)(Kit::Picture&), std::string folder)
+void Watch(int signalFd, int stopFd, bool (*grab)(Platform::Picture&), std::string folder)
 {
     for (;;) {
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -437,7 +437,7 @@ void DropStaleRequests()
 
 } // namespace
 
-bool WritePng(const Kit::Picture& picture, const std::string& path, std::string* error)
+bool WritePng(const Platform::Picture& picture, const std::string& path, std::string* error)
 {
     std::string why;
     std::vector<unsigned char> png;
@@ -457,7 +457,7 @@ bool WritePng(const Kit::Picture& picture, const std::string& path, std::string*
     return false;
 }
 
-void StartWatching(bool (*grab)(Kit::Picture& out))
+void StartWatching(bool (*grab)(Platform::Picture& out))
 {
     const char* folderText = std::getenv(FOLDER_VARIABLE);
     if (folderText == nullptr || *folderText == '\0' || grab == nullptr)
@@ -490,7 +490,7 @@ void StartWatching(bool (*grab)(Kit::Picture& out))
     }
 }
 
-void WriteNumbered(const Kit::Picture& picture)
+void WriteNumbered(const Platform::Picture& picture)
 {
     const char* folder = std::getenv(FOLDER_VARIABLE);
     if (folder == nullptr || *folder == '\0')
@@ -498,7 +498,7 @@ void WriteNumbered(const Kit::Picture& picture)
     WriteNext(folder, picture, true);
 }
 
-void WriteToWorkingDirectory(const Kit::Picture& picture)
+void WriteToWorkingDirectory(const Platform::Picture& picture)
 {
     const std::string name = WriteNext(".", picture, false);
     if (name.empty())

@@ -51,10 +51,10 @@ State& Get()
 // key-up when it ends. A polling game then spends one frame a repeat, as with the window's keys.
 class HeldKey {
 public:
-    void Press(Kit::KeyEvent key, Clock::time_point now)
+    void Press(Platform::KeyEvent key, Clock::time_point now)
     {
         key.keyDown = true;
-        const std::optional<Kit::KeyEvent> previous = held;
+        const std::optional<Platform::KeyEvent> previous = held;
         held = key;
         upAt = now + KEY_UP_PAUSE;
         Console::Push(key);
@@ -85,20 +85,20 @@ public:
     }
 
 private:
-    static void PushUp(Kit::KeyEvent key)
+    static void PushUp(Platform::KeyEvent key)
     {
         key.keyDown = false;
         Console::Push(key);
     }
 
-    std::optional<Kit::KeyEvent> held;
+    std::optional<Platform::KeyEvent> held;
     Clock::time_point upAt{};
 };
 
-void PushKeys(std::vector<Kit::KeyEvent>& keys, HeldKey& held)
+void PushKeys(std::vector<Platform::KeyEvent>& keys, HeldKey& held)
 {
     const Clock::time_point now = Clock::now();
-    for (const Kit::KeyEvent& key : keys)
+    for (const Platform::KeyEvent& key : keys)
         held.Press(key, now);
     keys.clear();
 }
@@ -114,7 +114,7 @@ void ReadLoop(std::int32_t pauseMs, bool utf8)
     State& g = Get();
     KeyDecode::Decoder decoder(utf8);
     HeldKey held;
-    std::vector<Kit::KeyEvent> keys;
+    std::vector<Platform::KeyEvent> keys;
     std::array<unsigned char, 256> buffer{};
     Clock::time_point pauseEnd{};
     while (!g.stopAsked.load()) {

@@ -4,6 +4,7 @@
 #include "gamekit/graph.h"
 
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/internal/raster.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/tests/testing_pictures.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 
 constexpr std::int32_t MAX32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t MIN32 = std::numeric_limits<std::int32_t>::min();

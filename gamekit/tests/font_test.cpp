@@ -1,7 +1,7 @@
 #include "gamekit/internal/font.h"
 
-#include "gamekit/internal/picture.h"
 #include "gamekit/internal/raster.h"
+#include "gamekit/platform/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +250,7 @@ TEST(Font, TextDrawsLatin1LettersByTheirByteValue)
     constexpr std::string_view NAME = "Zo\xEB Andr\xE9";
     constexpr std::uint32_t INK = 0xFFFFFF;
     constexpr std::uint32_t PAPER = 0x000080;
-    Kit::Picture p(static_cast<std::int32_t>(NAME.size()) * Font::CELL_WIDTH, Font::CELL_HEIGHT);
+    Platform::Picture p(static_cast<std::int32_t>(NAME.size()) * Font::CELL_WIDTH, Font::CELL_HEIGHT);
     Raster::Text(p, 0, 0, NAME, INK, PAPER, true);
     for (std::size_t i = 0; i < NAME.size(); ++i) {
         const auto c = static_cast<unsigned char>(NAME[i]);

@@ -4,6 +4,7 @@
 
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/lib.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/tests/testing_pictures.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-using Kit::Picture;
+using Platform::Picture;
 using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;

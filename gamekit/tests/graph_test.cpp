@@ -3,6 +3,7 @@
 
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/tests/testing_pictures.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-using Kit::Picture;
+using Platform::Picture;
 using Testing::BoxOf;
 using Testing::CountOf;
 
@@ -113,9 +114,9 @@ TEST_F(GraphTest, FilledRectangleCoversOnePixelLessThanItsOutline)
     Graph::Rectangle(0, 0, 10, 10, 13, true);
     Graph::Rectangle(20, 20, 30, 30, 15, false);
     const Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(p, RED), (Kit::Rect{0, 0, 9, 9}));
+    EXPECT_EQ(BoxOf(p, RED), (Platform::Rect{0, 0, 9, 9}));
     EXPECT_EQ(CountOf(p, RED), 81u);
-    EXPECT_EQ(BoxOf(p, YELLOW), (Kit::Rect{20, 20, 30, 30}));
+    EXPECT_EQ(BoxOf(p, YELLOW), (Platform::Rect{20, 20, 30, 30}));
     EXPECT_EQ(CountOf(p, YELLOW), 36u); // A 10 x 10 frame.
 }
 
@@ -194,7 +195,7 @@ TEST_F(GraphTest, GetImageLimitsItsCoordinatesToThePicture)
     Graph::Rectangle(0, 0, 65, 49, 19, true);
     Graph::PutImage(0, 0, image, Graph::_GPSET);
     const Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(p, BLACK), (Kit::Rect{0, 0, 5, 9})); // 63 - 60 + 2 by 47 - 40 + 2.
+    EXPECT_EQ(BoxOf(p, BLACK), (Platform::Rect{0, 0, 5, 9})); // 63 - 60 + 2 by 47 - 40 + 2.
 }
 
 TEST_F(GraphTest, ImagesCombineByMode)
@@ -232,8 +233,8 @@ TEST_F(GraphTest, TextShowsABlackBoxAndIsCutAt256Characters)
     Graph::Rectangle(0, 0, 1602, 22, 15, true); // Yellow everywhere.
     Graph::RawOutText(0, 0, 19, std::string(300, 'H'));
     const Picture p = GraphTesting::CopyPicture();
-    const Kit::Rect box = BoxOf(p, BLACK);
-    EXPECT_EQ(box, (Kit::Rect{0, 0, 256 * 6, 13}));
+    const Platform::Rect box = BoxOf(p, BLACK);
+    EXPECT_EQ(box, (Platform::Rect{0, 0, 256 * 6, 13}));
     EXPECT_GT(CountOf(p, WHITE), 0u);
     EXPECT_EQ(p.At(256 * 6, 5), YELLOW);
 }
@@ -342,9 +343,9 @@ TEST_F(GraphTest, WindowKeysReachTheConsole)
     Platform::WindowEvent e;
     e.kind = Platform::WindowEvent::Kind::Key;
     e.key.scanCode = 72;
-    e.key.controlKeyState = Kit::ENHANCED_KEY;
+    e.key.controlKeyState = Platform::ENHANCED_KEY;
     NullPlatform::InjectEvent(e);
-    std::optional<Kit::KeyEvent> got;
+    std::optional<Platform::KeyEvent> got;
     for (int i = 0; i < 200 && !got; ++i) {
         got = Console::TryPop();
         if (!got)
@@ -377,7 +378,7 @@ TEST_F(GraphTest, ClearScreenFillsTheWholeAreaOrTheTextWindow)
     Graph::ClearScreen(2);
     Graph::ClearScreen(7); // Nothing.
     const Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(p, BLACK), (Kit::Rect{6, 13, 6 + 11, 13 + 13 + 1}));
+    EXPECT_EQ(BoxOf(p, BLACK), (Platform::Rect{6, 13, 6 + 11, 13 + 13 + 1}));
     EXPECT_EQ(Graph::GetStdFillMask(), Graph::PATSYM_DIAG1);
 }
 
@@ -412,7 +413,7 @@ TEST_F(GraphTest, CursorIsAnInvertedCellKeptOutOfTheDrawing)
     Graph::SetTextPosition(2, 1);
     Graph::DisplayCursor(true);
     Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(p, WHITE), (Kit::Rect{6, 0, 12, 13}));
+    EXPECT_EQ(BoxOf(p, WHITE), (Platform::Rect{6, 0, 12, 13}));
     Graph::Rectangle(0, 0, 30, 30, 13, true); // Drawn with the cursor hidden, then shown again.
     p = GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(8, 5), RED ^ WHITE);

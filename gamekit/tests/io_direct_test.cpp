@@ -16,8 +16,8 @@
 
 namespace {
 
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 
 // A hung read fails the test instead of blocking the run.
 constexpr unsigned WATCHDOG_SECONDS = 20;

@@ -4,6 +4,7 @@
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/ending.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/terminalinput.h"
 #include "gamekit/lib.h"
 #include "gamekit/platform/null_terminal_control.h"
@@ -31,16 +32,16 @@
 
 namespace {
 
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 
-constexpr std::uint32_t SHIFT = Kit::SHIFT_PRESSED;
-constexpr std::uint32_t LCTRL = Kit::LEFT_CTRL_PRESSED;
-constexpr std::uint32_t RCTRL = Kit::RIGHT_CTRL_PRESSED;
-constexpr std::uint32_t LALT = Kit::LEFT_ALT_PRESSED;
-constexpr std::uint32_t RALT = Kit::RIGHT_ALT_PRESSED;
-constexpr std::uint32_t ENH = Kit::ENHANCED_KEY;
-constexpr std::uint32_t LOCKS = Kit::NUMLOCK_ON | Kit::CAPSLOCK_ON | Kit::SCROLLLOCK_ON;
+constexpr std::uint32_t SHIFT = Platform::SHIFT_PRESSED;
+constexpr std::uint32_t LCTRL = Platform::LEFT_CTRL_PRESSED;
+constexpr std::uint32_t RCTRL = Platform::RIGHT_CTRL_PRESSED;
+constexpr std::uint32_t LALT = Platform::LEFT_ALT_PRESSED;
+constexpr std::uint32_t RALT = Platform::RIGHT_ALT_PRESSED;
+constexpr std::uint32_t ENH = Platform::ENHANCED_KEY;
+constexpr std::uint32_t LOCKS = Platform::NUMLOCK_ON | Platform::CAPSLOCK_ON | Platform::SCROLLLOCK_ON;
 
 // A hung read fails the test instead of blocking the run.
 constexpr unsigned WATCHDOG_SECONDS = 20;
@@ -144,10 +145,10 @@ const KeyCase KEY_CASES[] = {
     {"Alt+Insert", {Key(VirtualKey::Insert, 82, 0, LALT | ENH)}, {0, 162}},
     {"Alt+letter has no second code", {Char('x', LALT)}, {0}},
     {"Alt alone is skipped", {Key(VirtualKey::Alt, 56, 0, LALT)}, {}},
-    {"Caps Lock", {Key(VirtualKey::CapsLock, 58, 0, Kit::CAPSLOCK_ON)}, {0, 58}},
+    {"Caps Lock", {Key(VirtualKey::CapsLock, 58, 0, Platform::CAPSLOCK_ON)}, {0, 58}},
     {"lock states are ignored",
-     {Char('a', LOCKS), Key(VirtualKey::Down, 80, 0, Kit::NUMLOCK_ON | ENH),
-      Key(VirtualKey::Left, 75, 0, LCTRL | ENH | Kit::CAPSLOCK_ON)},
+     {Char('a', LOCKS), Key(VirtualKey::Down, 80, 0, Platform::NUMLOCK_ON | ENH),
+      Key(VirtualKey::Left, 75, 0, LCTRL | ENH | Platform::CAPSLOCK_ON)},
      {'a', 0, 80, 0, 115}},
     {"AltGr character (right Alt with left Ctrl)", {Char('@', RALT | LCTRL)}, {'@'}},
     {"Ctrl+Shift+arrow is skipped", {Key(VirtualKey::Up, 72, 0, LCTRL | SHIFT | ENH)}, {}},

@@ -1,4 +1,5 @@
 #include "gamekit/internal/keydecode.h"
+#include "gamekit/internal/keyevent.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,13 @@ namespace {
 
 using KeyDecode::DecodeAll;
 using KeyDecode::Decoder;
-using Kit::ENHANCED_KEY;
-using Kit::KeyEvent;
-using Kit::VirtualKey;
+using Platform::ENHANCED_KEY;
+using Platform::KeyEvent;
+using Platform::VirtualKey;
 
-constexpr std::uint32_t S = Kit::SHIFT_PRESSED;
-constexpr std::uint32_t C = Kit::LEFT_CTRL_PRESSED;
-constexpr std::uint32_t A = Kit::LEFT_ALT_PRESSED;
+constexpr std::uint32_t S = Platform::SHIFT_PRESSED;
+constexpr std::uint32_t C = Platform::LEFT_CTRL_PRESSED;
+constexpr std::uint32_t A = Platform::LEFT_ALT_PRESSED;
 constexpr std::uint32_t E = ENHANCED_KEY;
 
 KeyEvent Key(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state)

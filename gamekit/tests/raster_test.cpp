@@ -1,6 +1,7 @@
 #include "gamekit/internal/raster.h"
 
 #include "gamekit/internal/font.h"
+#include "gamekit/internal/picture.h"
 #include "testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@
 
 namespace {
 
-using Kit::Picture;
 using Kit::Point;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 using Raster::Brush;
 using Raster::PenStyle;
 using Testing::BoxOf;
@@ -53,9 +54,9 @@ void ExpectBoxCovers(const Picture& before, const Picture& after, const Rect& bo
 {
     const Rect changed = ChangedBox(before, after);
     if (!changed.Empty()) {
-        EXPECT_EQ(Kit::Intersect(box, changed), changed) << "changed pixels outside the returned box";
+        EXPECT_EQ(Platform::Intersect(box, changed), changed) << "changed pixels outside the returned box";
     }
-    EXPECT_EQ(Kit::Intersect(box, after.Bounds()), box) << "returned box outside the picture";
+    EXPECT_EQ(Platform::Intersect(box, after.Bounds()), box) << "returned box outside the picture";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +301,7 @@ TEST(Raster, LinesWithFarEndsMatchTheirVisiblePart)
                 EXPECT_EQ(farBox, nearBox);
             } else {
                 // The dots fall on the solid line's pixels, about half of them.
-                EXPECT_EQ(Kit::Intersect(BoxOf(far, RED), nearBox), BoxOf(far, RED));
+                EXPECT_EQ(Platform::Intersect(BoxOf(far, RED), nearBox), BoxOf(far, RED));
                 EXPECT_LE(CountOf(far, RED), CountOf(near, RED) / 2 + 2);
                 EXPECT_GE(CountOf(far, RED) + 2, CountOf(near, RED) / 2);
             }
@@ -667,7 +668,7 @@ TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
                 const Rect r{x1, y1, x2, y2};
                 Picture plain = Noise(w, h);
                 Picture plainExpected = plain;
-                const Rect clipped = Kit::Intersect(r, plain.Bounds());
+                const Rect clipped = Platform::Intersect(r, plain.Bounds());
                 for (std::int32_t y = clipped.top; y < clipped.bottom; ++y)
                     for (std::int32_t x = clipped.left; x < clipped.right; ++x)
                         plainExpected.Row(y)[x] = brush.colour;

@@ -1,3 +1,4 @@
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/recording.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 
 using namespace Recording;
 
-Kit::KeyEvent Held(Kit::KeyEvent e)
+Platform::KeyEvent Held(Platform::KeyEvent e)
 {
     e.keyDown = false;
     e.repeatCount = 7;
@@ -26,12 +27,13 @@ const std::vector<Record> EVERY_KIND = {
     TerminalInput{true},
     TerminalInput{false},
     Clock{{2024, 12, 31, 23, 59, 59, 99, -780, true}},
-    Key{3, Kit::MakeKeyEvent(Kit::VirtualKey::Up, 72, 0, Kit::ENHANCED_KEY | Kit::LEFT_CTRL_PRESSED)},
-    Key{3, Held(Kit::MakeKeyEvent(Kit::VirtualKey::F12, 0xFFFF, 255, 0x1FF))},
+    Key{3, Kit::MakeKeyEvent(Platform::VirtualKey::Up, 72, 0,
+                             Platform::ENHANCED_KEY | Platform::LEFT_CTRL_PRESSED)},
+    Key{3, Held(Kit::MakeKeyEvent(Platform::VirtualKey::F12, 0xFFFF, 255, 0x1FF))},
     Window{3, WindowEvent::Expose},
     Observed{6},
     Clock{{2024, 12, 31, 23, 59, 59, 99, -780, true}}, // The same reading: a step of 0.
-    Key{0xFFFFFFFFFFFFull, Kit::MakeKeyEvent(Kit::VirtualKey::None, 0, 'a')},
+    Key{0xFFFFFFFFFFFFull, Kit::MakeKeyEvent(Platform::VirtualKey::None, 0, 'a')},
     Sound{false},
     Sound{true},
     File{"..\\project\\titel.bmp", true, 1234, 0xFEDCBA9876543210ull},
@@ -42,7 +44,7 @@ const std::vector<Record> EVERY_KIND = {
     Window{0xFFFFFFFFFFFFull, WindowEvent::FocusLost},
     Clock{{0, 1, 1, 0, 0, 0, 0, 720, false}},
     Clock{{0, 1, 1, 0, 0, 0, 15, 720, false}}, // The largest step that shares its byte.
-    Observed{0xFFFFFFFFFFFFull + 1},              // After the clock reading, in the same byte.
+    Observed{0xFFFFFFFFFFFFull + 1},           // After the clock reading, in the same byte.
     Clock{{0, 1, 1, 0, 0, 0, 31, 720, false}},
     Clock{{0, 1, 1, 23, 59, 59, 99, 720, false}}, // A step of most of a day.
     Clock{{0, 1, 2, 0, 0, 0, 0, 720, false}},     // The next day: a whole reading again.
@@ -50,7 +52,7 @@ const std::vector<Record> EVERY_KIND = {
     Clock{{0, 1, 2, 0, 0, 0, 5, 720, false}},
     Observed{0xFFFFFFFFFFFFull + 4},
     EndOfInput{0xFFFFFFFFFFFFull + 4},
-    Key{0xFFFFFFFFFFFFFFFFull, Kit::MakeKeyEvent(Kit::VirtualKey::Enter, 28, '\r')},
+    Key{0xFFFFFFFFFFFFFFFFull, Kit::MakeKeyEvent(Platform::VirtualKey::Enter, 28, '\r')},
 };
 
 std::string Encoded(const Header& header, std::vector<Record> records, bool end = true)
@@ -164,8 +166,9 @@ std::vector<Record> PollingSession(int frames)
         if (frame % 3 == 0)
             records.push_back(Observed{observation});
         if (frame % 50 == 7) {
-            records.push_back(Key{observation + 1, Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0)});
-            records.push_back(Key{observation + 1, Held(Kit::MakeKeyEvent(Kit::VirtualKey::Left, 75, 0))});
+            records.push_back(Key{observation + 1, Kit::MakeKeyEvent(Platform::VirtualKey::Left, 75, 0)});
+            records.push_back(
+                Key{observation + 1, Held(Kit::MakeKeyEvent(Platform::VirtualKey::Left, 75, 0))});
             observation += 1;
         }
     }

@@ -4,6 +4,7 @@
 #include "gamekit/fio.h"
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/recording.h"
 #include "gamekit/internal/session.h"
 #include "gamekit/internal/session_testing.h"
@@ -135,7 +136,7 @@ std::string ClockText()
     log.Note("random " + std::to_string(Lib::RANDOM(0)) + " " + std::to_string(Lib::RANDOM(1000)));
 
     // A key pushed by another thread shows at the next poll.
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, typed[0]));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, typed[0]));
     log.Note("pressed " + std::to_string(IO::KeyPressed()));
     log.Note("key " + std::to_string(IO::RdKey()));
 

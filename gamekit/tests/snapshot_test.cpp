@@ -5,6 +5,7 @@
 #include "gamekit/graph.h"
 #include "gamekit/internal/charset.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/internal/snapshot_testing.h"
 #include "gamekit/internal/visible.h"
 #include "gamekit/platform/null_control.h"
@@ -30,7 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Kit::Picture;
+using Platform::Picture;
 
 constexpr std::uint32_t PADDING = 0x00ABCDEF; // Must never reach a file.
 

@@ -30,7 +30,7 @@ std::string Hex(std::uint32_t v)
     return text;
 }
 
-Kit::Rect Grow(Kit::Rect box, std::int32_t x, std::int32_t y)
+Platform::Rect Grow(Platform::Rect box, std::int32_t x, std::int32_t y)
 {
     if (box.Empty())
         return {x, y, x + 1, y + 1};
@@ -40,7 +40,7 @@ Kit::Rect Grow(Kit::Rect box, std::int32_t x, std::int32_t y)
 
 } // namespace
 
-std::string Render(const Kit::Picture& p, const Legend& legend)
+std::string Render(const Platform::Picture& p, const Legend& legend)
 {
     std::string text;
     for (std::int32_t y = 0; y < p.height; ++y) {
@@ -59,7 +59,7 @@ std::string Render(const Kit::Picture& p, const Legend& legend)
     return text;
 }
 
-void ExpectPixels(const Kit::Picture& p, const Legend& legend, const Mask& rows)
+void ExpectPixels(const Platform::Picture& p, const Legend& legend, const Mask& rows)
 {
     for (const auto& [key, colour] : legend)
         ASSERT_TRUE(key != OTHER && key != ANY) << "'" << key << "' is reserved in masks";
@@ -92,29 +92,29 @@ void ExpectPixels(const Kit::Picture& p, const Legend& legend, const Mask& rows)
                       << Render(p, legend);
 }
 
-void ExpectPixels(const Kit::Picture& p, std::uint32_t colour, const Mask& mask)
+void ExpectPixels(const Platform::Picture& p, std::uint32_t colour, const Mask& mask)
 {
     ExpectPixels(p, Legend{{'#', colour}}, mask);
 }
 
-Kit::Picture Filled(std::int32_t width, std::int32_t height, std::uint32_t colour)
+Platform::Picture Filled(std::int32_t width, std::int32_t height, std::uint32_t colour)
 {
-    Kit::Picture p(width, height);
+    Platform::Picture p(width, height);
     std::fill(p.pixels.begin(), p.pixels.end(), colour);
     return p;
 }
 
-Kit::Picture Crop(const Kit::Picture& p, const Kit::Rect& r)
+Platform::Picture Crop(const Platform::Picture& p, const Platform::Rect& r)
 {
-    Kit::Picture out(r.Width(), r.Height());
+    Platform::Picture out(r.Width(), r.Height());
     for (std::int32_t y = 0; y < out.height; ++y)
         std::copy_n(p.Row(r.top + y) + r.left, out.width, out.Row(y));
     return out;
 }
 
-Kit::Rect ChangedBox(const Kit::Picture& before, const Kit::Picture& after)
+Platform::Rect ChangedBox(const Platform::Picture& before, const Platform::Picture& after)
 {
-    Kit::Rect box;
+    Platform::Rect box;
     for (std::int32_t y = 0; y < after.height; ++y)
         for (std::int32_t x = 0; x < after.width; ++x)
             if (before.At(x, y) != after.At(x, y))
@@ -122,9 +122,9 @@ Kit::Rect ChangedBox(const Kit::Picture& before, const Kit::Picture& after)
     return box;
 }
 
-Kit::Rect BoxOf(const Kit::Picture& p, std::uint32_t colour)
+Platform::Rect BoxOf(const Platform::Picture& p, std::uint32_t colour)
 {
-    Kit::Rect box;
+    Platform::Rect box;
     for (std::int32_t y = 0; y < p.height; ++y)
         for (std::int32_t x = 0; x < p.width; ++x)
             if (p.At(x, y) == colour)
@@ -132,7 +132,7 @@ Kit::Rect BoxOf(const Kit::Picture& p, std::uint32_t colour)
     return box;
 }
 
-std::size_t CountOf(const Kit::Picture& p, std::uint32_t colour)
+std::size_t CountOf(const Platform::Picture& p, std::uint32_t colour)
 {
     std::size_t n = 0;
     for (std::int32_t y = 0; y < p.height; ++y)

@@ -54,7 +54,7 @@ Window FindWindowTitled(Display* display, Window root, const char* title)
 }
 
 // Compares what the X server shows in the window with the picture; returns the first difference.
-std::string Difference(Display* display, Window window, const Kit::Picture& picture)
+std::string Difference(Display* display, Window window, const Platform::Picture& picture)
 {
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(picture.width),
                               static_cast<unsigned>(picture.height), AllPlanes, ZPixmap);
@@ -111,7 +111,7 @@ bool HasWindowState(Display* display, Window window, const char* state)
     return found;
 }
 
-std::string WaitUntilShown(Display* display, Window window, const Kit::Picture& picture)
+std::string WaitUntilShown(Display* display, Window window, const Platform::Picture& picture)
 {
     std::string difference;
     for (int i = 0; i < 100; ++i) {
@@ -137,7 +137,7 @@ TEST(RealWindow, ShowsThePictureAlsoAfterBeingCovered)
     }
     Graph::Disc(120, 100, 40, 13);
     Graph::RawOutText(4, 140, 15, "Score 123");
-    const Kit::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = GraphTesting::CopyPicture();
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

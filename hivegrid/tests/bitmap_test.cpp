@@ -13,7 +13,7 @@
 namespace {
 
 using namespace HivegridTesting;
-using Kit::Picture;
+using Platform::Picture;
 using StandardBitmap::DrawBitmapFile;
 using StandardBitmap::Get_Real_Color;
 using Testing::Crop;
@@ -104,7 +104,7 @@ TEST_F(Bitmap, PaddedRowsLandUpright)
     std::uint32_t h = 0;
     EXPECT_EQ(Draw("padded.bmp", w, h), "|\n");
     const Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(Testing::BoxOf(p, RED), (Kit::Rect{101, 219, 121, 220})); // The bottom line.
+    EXPECT_EQ(Testing::BoxOf(p, RED), (Platform::Rect{101, 219, 121, 220})); // The bottom line.
     EXPECT_EQ(Testing::CountOf(p, CREAM), 0u);                          // No padding drawn.
     EXPECT_EQ(Testing::CountOf(Crop(p, {101, 200, 121, 220}), BLACK), 380u);
 }
@@ -172,7 +172,7 @@ TEST_F(Bitmap, GamePicturesAreFoundThroughTheBackslashedNames)
         EXPECT_EQ(w, s.w);
         EXPECT_EQ(h, s.h);
         // Every pixel drawn, none outside x 101..100+W, y 200..199+H.
-        const Kit::Rect changed =
+        const Platform::Rect changed =
             Testing::ChangedBox(Testing::Filled(1024, 760, BLACK), GraphTesting::CopyPicture());
         EXPECT_GE(changed.left, 101);
         EXPECT_LE(changed.right, static_cast<std::int32_t>(101 + s.w));

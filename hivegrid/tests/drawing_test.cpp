@@ -3,6 +3,7 @@
 
 #include "gamekit/graph.h"
 #include "gamekit/internal/graph_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <deque>
@@ -11,8 +12,8 @@ namespace {
 
 using namespace Hivegrid;
 using namespace HivegridTesting;
-using Kit::Picture;
-using Kit::Rect;
+using Platform::Picture;
+using Platform::Rect;
 using Testing::BoxOf;
 using Testing::CountOf;
 using Testing::Crop;

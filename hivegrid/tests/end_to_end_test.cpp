@@ -12,7 +12,7 @@
 namespace {
 
 using namespace HivegridTesting;
-using Kit::Picture;
+using Platform::Picture;
 
 constexpr auto RUN_LIMIT = std::chrono::seconds(90);
 

@@ -13,14 +13,14 @@ namespace {
 
 using namespace Hivegrid;
 using namespace HivegridTesting;
-using Kit::Picture;
+using Platform::Picture;
 
 class Flow : public GameTest {
 protected:
     // The key left in the queue proves that the flow read no further than it should.
     static void ExpectLeftInQueue(unsigned char key)
     {
-        std::optional<Kit::KeyEvent> next = Console::TryPop();
+        std::optional<Platform::KeyEvent> next = Console::TryPop();
         while (next && !next->keyDown) // The key-up of the last key read.
             next = Console::TryPop();
         ASSERT_TRUE(next.has_value());
@@ -161,7 +161,7 @@ TEST_F(Flow, EndDialogAcceptsLowerCaseAnswersOnly)
 
 TEST_F(Flow, StungEndDialogMatchesItsGoldenPicture)
 {
-    const Kit::Rect stingLine{10, 20, 300, 33};
+    const Platform::Rect stingLine{10, 20, 300, 33};
     for (const bool stung : {false, true}) {
         Push("n");
         Einde(stung);

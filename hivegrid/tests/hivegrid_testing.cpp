@@ -2,6 +2,7 @@
 
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
+#include "gamekit/internal/keyevent.h"
 #include "gamekit/internal/snapshot.h"
 #include "gamekit/platform/null_control.h"
 #include "gamekit/platform/null_terminal_control.h"
@@ -88,17 +89,17 @@ void SetLevel(char level)
     Hivegrid::Verderspelen();
 }
 
-Kit::KeyEvent Key(unsigned char character)
+Platform::KeyEvent Key(unsigned char character)
 {
     if (character == '\r')
-        return Kit::MakeKeyEvent(Kit::VirtualKey::Enter, 28, '\r');
-    return Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, character);
+        return Kit::MakeKeyEvent(Platform::VirtualKey::Enter, 28, '\r');
+    return Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, character);
 }
 
 void Push(std::string_view keys)
 {
     for (char c : keys) {
-        Kit::KeyEvent down = Key(static_cast<unsigned char>(c));
+        Platform::KeyEvent down = Key(static_cast<unsigned char>(c));
         Console::Push(down);
         down.keyDown = false;
         Console::Push(down);
@@ -131,7 +132,7 @@ std::string SweepBeginnerField()
     return keys;
 }
 
-bool ReadPng(const std::filesystem::path& path, Kit::Picture& out)
+bool ReadPng(const std::filesystem::path& path, Platform::Picture& out)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
@@ -155,7 +156,7 @@ bool ReadPng(const std::filesystem::path& path, Kit::Picture& out)
     return true;
 }
 
-void ExpectGolden(const Kit::Picture& picture, std::string_view name)
+void ExpectGolden(const Platform::Picture& picture, std::string_view name)
 {
     const std::filesystem::path path = SourceDir() / "tests" / "golden" / (std::string(name) + ".png");
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
@@ -164,7 +165,7 @@ void ExpectGolden(const Kit::Picture& picture, std::string_view name)
         ASSERT_TRUE(Snapshot::WritePng(picture, path.string(), &error)) << error;
         return;
     }
-    Kit::Picture golden;
+    Platform::Picture golden;
     ASSERT_TRUE(ReadPng(path, golden)) << "cannot read " << path;
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);

@@ -3,8 +3,8 @@
 // whose ../project holds the game's pictures, fixed boards, and golden pictures.
 #include "Hivegrid.h"
 
-#include "gamekit/internal/keyevent.h"
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/keyevent.h"
+#include "gamekit/platform/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ void FixedBoard(std::uint32_t n, const std::vector<Cell>& bees);
 void SetLevel(char level);
 
 // Key events for the console queue.
-Kit::KeyEvent Key(unsigned char character);
+Platform::KeyEvent Key(unsigned char character);
 void Push(std::string_view keys); // '\r' is ENTER.
 
 // Cells currently uncovered.
@@ -71,8 +71,8 @@ std::vector<Cell> Uncovered();
 std::string SweepBeginnerField();
 
 // Compares the picture with tests/golden/NAME.png exactly; GAMEKIT_UPDATE_GOLDEN=1 writes it instead.
-void ExpectGolden(const Kit::Picture& picture, std::string_view name);
+void ExpectGolden(const Platform::Picture& picture, std::string_view name);
 // Reads an 8-bit RGB or RGBA PNG into a picture; false if it cannot.
-bool ReadPng(const std::filesystem::path& path, Kit::Picture& out);
+bool ReadPng(const std::filesystem::path& path, Platform::Picture& out);
 
 } // namespace HivegridTesting

@@ -3,6 +3,7 @@
 
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/lib_testing.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/io.h"
 #include "gamekit/platform/null_terminal_control.h"
 
@@ -86,7 +87,7 @@ TEST_F(Rules, MovesFollowTheKeypadAndStopAtTheEdge)
             gTijd = 7;
             gCoordAr[c.i][c.j].kleur = KLEUR_CURSOR;
             TekenZeshoek(c.i, c.j, false);
-            const Kit::Picture before = GraphTesting::CopyPicture();
+            const Platform::Picture before = GraphTesting::CopyPicture();
             std::uint32_t i = c.i;
             std::uint32_t j = c.j;
             Beweeg(i, j, static_cast<unsigned char>(c.key), firstPhase);

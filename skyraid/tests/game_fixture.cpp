@@ -25,7 +25,7 @@ void EnsureWindow()
     ASSERT_TRUE(opened);
 }
 
-Kit::Picture Picture()
+Platform::Picture Picture()
 {
     return GraphTesting::CopyPicture();
 }
@@ -34,7 +34,7 @@ std::uint32_t Rgb(std::uint32_t colour)
 {
     // The far corner is outside everything the game draws; it is put back to black.
     Graph::Plot(598, 598, colour);
-    const Kit::Picture p = Picture();
+    const Platform::Picture p = Picture();
     Graph::Plot(598, 598, 0);
     return p.At(598, 598);
 }
@@ -46,24 +46,24 @@ std::string ConsoleText()
     return NullTerminal::Output();
 }
 
-Kit::Picture TextPicture(std::string_view text, std::uint32_t colour)
+Platform::Picture TextPicture(std::string_view text, std::uint32_t colour)
 {
-    Kit::Picture p(static_cast<std::int32_t>(text.size()) * 6, 13);
+    Platform::Picture p(static_cast<std::int32_t>(text.size()) * 6, 13);
     Raster::Text(p, 0, 0, text, Rgb(colour), Rgb(0), true);
     return p;
 }
 
-Kit::Picture CropAt(const Kit::Picture& p, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height)
+Platform::Picture CropAt(const Platform::Picture& p, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height)
 {
-    Kit::Picture out(width, height);
+    Platform::Picture out(width, height);
     for (std::int32_t r = 0; r < height; ++r)
         for (std::int32_t c = 0; c < width; ++c)
             out.Row(r)[c] = p.At(x + c, y + r);
     return out;
 }
 
-Kit::Picture ReadPng(const std::string& path)
+Platform::Picture ReadPng(const std::string& path)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -75,7 +75,7 @@ Kit::Picture ReadPng(const std::string& path)
         png_image_free(&image);
         return {};
     }
-    Kit::Picture p(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
+    Platform::Picture p(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
     for (std::int32_t y = 0; y < p.height; ++y)
         for (std::int32_t x = 0; x < p.width; ++x) {
             const png_byte* px = &rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
@@ -84,7 +84,7 @@ Kit::Picture ReadPng(const std::string& path)
     return p;
 }
 
-void ExpectGolden(const Kit::Picture& p, const std::string& name)
+void ExpectGolden(const Platform::Picture& p, const std::string& name)
 {
     const std::string path = std::string(SKYRAID_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
@@ -94,7 +94,7 @@ void ExpectGolden(const Kit::Picture& p, const std::string& name)
         ASSERT_TRUE(Snapshot::WritePng(p, path, &error)) << error;
         return;
     }
-    const Kit::Picture golden = ReadPng(path);
+    const Platform::Picture golden = ReadPng(path);
     ASSERT_GT(golden.width, 0) << "no golden picture " << path << " (GAMEKIT_UPDATE_GOLDEN=1 writes it)";
     ASSERT_EQ(golden.width, p.width);
     ASSERT_EQ(golden.height, p.height);

@@ -3,7 +3,7 @@
 // console's output, palette colours as the picture shows them, and golden pictures.
 #include "Skyraid.h"
 
-#include "gamekit/internal/picture.h"
+#include "gamekit/platform/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +16,21 @@ namespace SkyraidTesting {
 // Opens the kit's window (599 x 599, as the game does) the first time; later calls do nothing.
 void EnsureWindow();
 // The picture once everything drawn so far is drawn.
-Kit::Picture Picture();
+Platform::Picture Picture();
 // The pixel value of a palette colour in the picture.
 std::uint32_t Rgb(std::uint32_t colour);
 // Everything the game wrote on the console since the last call.
 std::string ConsoleText();
 // The picture of a text as the kit draws it at (x, y) on black, cut to the text's cells.
-Kit::Picture TextPicture(std::string_view text, std::uint32_t colour);
+Platform::Picture TextPicture(std::string_view text, std::uint32_t colour);
 // The width x height part of the picture with its top-left corner at (x, y).
-Kit::Picture CropAt(const Kit::Picture& p, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height);
+Platform::Picture CropAt(const Platform::Picture& p, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height);
 
 // Compares with tests/golden/NAME.png; GAMEKIT_UPDATE_GOLDEN=1 rewrites the file instead.
-void ExpectGolden(const Kit::Picture& p, const std::string& name);
+void ExpectGolden(const Platform::Picture& p, const std::string& name);
 // Reads a PNG written by the kit's snapshots; empty on failure.
-Kit::Picture ReadPng(const std::string& path);
+Platform::Picture ReadPng(const std::string& path);
 
 // Window open, screen black, game tables and level back to their program-start values, console quiet.
 class Game : public testing::Test {

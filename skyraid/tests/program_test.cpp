@@ -133,7 +133,7 @@ private:
 };
 
 // Sends SIGUSR1 and waits for the snapshot it writes.
-Kit::Picture Snap(Program& program, const fs::path& file)
+Platform::Picture Snap(Program& program, const fs::path& file)
 {
     program.Signal(SIGUSR1);
     const auto end = Clock::now() + std::chrono::seconds(10);
@@ -186,7 +186,7 @@ TEST(Program, IntroChoiceMissionQuitAndClosingScreen)
     ASSERT_TRUE(program.WaitForOutput(" ", std::chrono::seconds(60))) << program.stdoutText;
     const auto missionStart = Clock::now();
     std::this_thread::sleep_for(milliseconds(700));
-    const Kit::Picture mission = Snap(program, dir / "snaps" / "snapshot-001.png");
+    const Platform::Picture mission = Snap(program, dir / "snaps" / "snapshot-001.png");
     ASSERT_EQ(mission.width, 599);
     EXPECT_EQ(mission.At(300, 590), SkyraidTesting::Rgb(2)) << "the ground";
     EXPECT_EQ(mission.At(22, 84), SkyraidTesting::Rgb(3)) << "the player's plane";
@@ -194,7 +194,7 @@ TEST(Program, IntroChoiceMissionQuitAndClosingScreen)
 
     // Back to the choice screen two seconds after the mission ended.
     std::this_thread::sleep_until(missionStart + milliseconds(3200));
-    const Kit::Picture choice = Snap(program, dir / "snaps" / "snapshot-002.png");
+    const Platform::Picture choice = Snap(program, dir / "snaps" / "snapshot-002.png");
     ASSERT_EQ(choice.width, 599);
     SkyraidTesting::ExpectGolden(choice, "choice");
 

@@ -5,6 +5,7 @@
 #include "gamekit/graph.h"
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/keyevent.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/io.h"
 #include "gamekit/tests/testing_pictures.h"
 
@@ -29,7 +30,7 @@ void PlaceEnemy(std::uint32_t z, Coord x1, Coord y1)
 // Whether the text is drawn at (x, y) as the kit draws it.
 bool TextAt(std::string_view text, std::uint32_t colour, std::int32_t x, std::int32_t y)
 {
-    const Kit::Picture expected = TextPicture(text, colour);
+    const Platform::Picture expected = TextPicture(text, colour);
     return Kit::SamePixels(CropAt(Picture(), x, y, expected.width, expected.height), expected);
 }
 
@@ -117,8 +118,8 @@ TEST_F(Rules, PlayerBulletStepsOrKillsOrLeaves)
     KogelsRc k{100, 300, 0, 0};
     ASSERT_TRUE(StatusKogel(k));
     EXPECT_EQ(k.x, 110u);
-    const Kit::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(p, Rgb(14)), (Kit::Rect{110, 300, 120, 301}));
+    const Platform::Picture p = Picture();
+    EXPECT_EQ(Testing::BoxOf(p, Rgb(14)), (Platform::Rect{110, 300, 120, 301}));
 
     PlaceEnemy(3, 115, 290);
     EXPECT_FALSE(StatusKogel(k));
@@ -254,7 +255,7 @@ TEST_F(Rules, BunkerSlidesAfterTheLastEnemyAndEscapes)
     EXPECT_FALSE(gebouw1.levend);
     EXPECT_TRUE(TextAt("Mission Failed", 15, 250, 250));
     // The bunker as drawn at its last place: grey with three stripes in its middle.
-    const Kit::Picture p = Picture();
+    const Platform::Picture p = Picture();
     EXPECT_EQ(p.At(5, 460), Rgb(7));
     EXPECT_EQ(p.At(90, 475), Rgb(0));
     EXPECT_EQ(p.At(90, 485), Rgb(1));
@@ -274,7 +275,7 @@ TEST_F(Rules, WinAndEscapeInOneFrameDrawBothTextsFailedLast)
     EXPECT_TRUE(Skyraid::exit);
     EXPECT_TRUE(TextAt("Mission Failed", 15, 250, 250));
     // The longer text shows past the end of the shorter one written over it.
-    const Kit::Picture tail = TextPicture("ded!", 15);
+    const Platform::Picture tail = TextPicture("ded!", 15);
     EXPECT_TRUE(Kit::SamePixels(CropAt(Picture(), 250 + 14 * 6, 250, tail.width, tail.height), tail));
     EXPECT_TRUE(TextAt("Wir kommen zuruch in Weltkrieg 3..", 1, 230, 270));
 }
@@ -338,15 +339,15 @@ TEST_F(Rules, StatusBarShowsLostLives)
 {
     struct Case {
         std::uint32_t lives;
-        Kit::Rect bar; // Colour 1 inside the frame; empty at full lives.
+        Platform::Rect bar; // Colour 1 inside the frame; empty at full lives.
     };
     for (const Case c : {Case{10, {}}, Case{5, {400, 545, 549, 572}}, Case{0, {250, 545, 549, 572}}}) {
         SCOPED_TRACE(c.lives);
         SetUp();
         StatusBalk();
         VulStatusBalk(VliegtuigRc{10, 75, c.lives, false, 0});
-        const Kit::Picture p = Picture();
-        const Kit::Rect bar = Testing::BoxOf(p, Rgb(1));
+        const Platform::Picture p = Picture();
+        const Platform::Rect bar = Testing::BoxOf(p, Rgb(1));
         EXPECT_EQ(bar, c.bar);
         EXPECT_EQ(Testing::CountOf(p, Rgb(1)),
                   static_cast<std::size_t>(c.bar.Width()) * static_cast<std::size_t>(c.bar.Height()));
@@ -370,7 +371,7 @@ TEST_F(Rules, ArrowKeysClimbAndDive)
                          Case{510, 80, 525}, Case{75, 75, 75}}) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.scan);
         Console::Clear();
-        Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, c.scan, 0));
+        Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, c.scan, 0));
         VliegtuigRc a{10, c.from, 10, false, 0};
         ASSERT_EQ(IO::RdKey(), 0) << "the frame reads the 0 that comes first";
         ReadArrowKey(a);
@@ -381,7 +382,7 @@ TEST_F(Rules, ArrowKeysClimbAndDive)
 TEST_F(Rules, QuitAndShotsFromTheKeyboard)
 {
     MissionStart();
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Space, 57, ' '));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
     MissionFrame();
     ASSERT_EQ(playerShots, 1u);
     EXPECT_TRUE(bullet[1]);
@@ -389,7 +390,7 @@ TEST_F(Rules, QuitAndShotsFromTheKeyboard)
     EXPECT_EQ(kogel[1].y, 75u + 12);
     EXPECT_FALSE(Skyraid::exit);
 
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 16, 'q'));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 16, 'q'));
     MissionFrame();
     EXPECT_TRUE(Skyraid::exit);
     EXPECT_FALSE(TextAt("Mission Failed", 15, 250, 250)) << "quitting ends a mission without a message";
@@ -400,7 +401,7 @@ TEST_F(Rules, ShotsBeyondTheBulletTablesAreIgnored)
     MissionStart();
     playerShots = MAX_KOGELS;
     bullet[MAX_KOGELS] = false;
-    Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Space, 57, ' '));
+    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
     // An enemy about to fire, with the enemy table full as well.
     aantal = 1;
     PlaceEnemy(1, 400, 300);

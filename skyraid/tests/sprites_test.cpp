@@ -6,6 +6,7 @@
 #include "gamekit/internal/console.h"
 #include "gamekit/internal/graph_testing.h"
 #include "gamekit/internal/keyevent.h"
+#include "gamekit/internal/picture.h"
 #include "gamekit/tests/testing_pictures.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ template <typename Draw> std::uint64_t CommandsFor(Draw draw)
 }
 
 template <std::size_t R, std::size_t C>
-void ExpectCells(const Kit::Picture& p, const Sprite<R, C>& sprite, std::int32_t left, std::int32_t top)
+void ExpectCells(const Platform::Picture& p, const Sprite<R, C>& sprite, std::int32_t left, std::int32_t top)
 {
     for (std::size_t i = 0; i < R; ++i)
         for (std::size_t j = 0; j < C; ++j)
@@ -50,18 +51,19 @@ TEST_F(Sprites, PlaneIsDrawnCellByCellOnceThenBlittedOnePixelIn)
     EXPECT_GE(first, 64u * 22u);
     ASSERT_TRUE(a.gesaved);
     ASSERT_NE(a.bitmapid, 0u);
-    const Kit::Picture drawn = Picture();
+    const Platform::Picture drawn = Picture();
     // Cell (column j, row i) is the pixel (x1 + j, y1 + i - 1).
     ExpectCells(drawn, bitvliegtuig, 101, 100);
 
     Graph::Rectangle(90, 90, 200, 140, 0, true);
     a.y1 = 300;
     EXPECT_EQ(CommandsFor([&] { TekenVliegtuig(a, bitvliegtuig); }), 1u);
-    const Kit::Picture blitted = Picture();
+    const Platform::Picture blitted = Picture();
     // The capture starts one pixel right and down of the corner and is put back there.
     EXPECT_TRUE(Kit::SamePixels(CropAt(blitted, 101, 301, 65, 23), CropAt(drawn, 101, 101, 65, 23)));
     // Nothing lands outside the capture's place; the top row of cells is not in the capture.
-    const Kit::Rect box = Testing::ChangedBox(Testing::Filled(blitted.width, blitted.height, 0), blitted);
+    const Platform::Rect box =
+        Testing::ChangedBox(Testing::Filled(blitted.width, blitted.height, 0), blitted);
     EXPECT_GE(box.left, 101);
     EXPECT_EQ(box.top, 301);
     EXPECT_LE(box.right, 101 + 65);
@@ -80,8 +82,8 @@ TEST_F(Sprites, EnemyRecordsCaptureTheirOwnImagesAndEraseTheirBox)
 
     Graph::Rectangle(250, 50, 450, 250, 7, true);
     DrawBitEnemy(bitvijand, one, false);
-    const Kit::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), (Kit::Rect{50, 50, 114, 74}));
+    const Platform::Picture p = Picture();
+    EXPECT_EQ(Testing::BoxOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), (Platform::Rect{50, 50, 114, 74}));
     EXPECT_EQ(Testing::CountOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), 64u * 24u);
 }
 
@@ -90,8 +92,8 @@ TEST_F(Sprites, ExplosionLeavesABlackBox)
     Graph::Rectangle(150, 150, 320, 320, 7, true);
     std::uint32_t x = 180, y = 190;
     TekenExplosie(bitexplosie, x, y);
-    const Kit::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), (Kit::Rect{30, 40, 94, 74}));
+    const Platform::Picture p = Picture();
+    EXPECT_EQ(Testing::BoxOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), (Platform::Rect{30, 40, 94, 74}));
     EXPECT_EQ(Testing::CountOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), 64u * 34u);
     EXPECT_EQ(ConsoleText(), "explosie");
 }
@@ -100,7 +102,7 @@ TEST_F(Sprites, BombIsDrawnPointByPoint)
 {
     Graph::Rectangle(150, 150, 260, 260, 7, true);
     TekenBom(200, 210, gBomb);
-    const Kit::Picture p = Picture();
+    const Platform::Picture p = Picture();
     ExpectCells(p, gBomb, 201, 211);
     EXPECT_EQ(p.At(200, 215), Rgb(7));
     EXPECT_EQ(p.At(220, 210), Rgb(7));
@@ -149,9 +151,9 @@ TEST_F(Sprites, MissionMatchesItsGoldenPicture)
     // Fly a while with two shots and a bomb, so that enemies, bullets and the bomb are all on screen.
     for (int frame = 1; frame <= 60; ++frame) {
         if (frame == 30 || frame == 44)
-            Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Space, 57, ' '));
+            Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
         if (frame == 50)
-            Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 11, '0'));
+            Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 11, '0'));
         MissionFrame();
     }
     ASSERT_FALSE(Skyraid::exit);
