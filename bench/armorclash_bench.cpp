@@ -32,7 +32,7 @@ void RunBattleFrames(benchmark::State& state, bool drawn)
         Scene::BusyBattle();
         benchmark::DoNotOptimize(Battle::PlayFrame());
         if (drawn)
-            benchmark::DoNotOptimize(GraphTesting::CopyPicture());
+            benchmark::DoNotOptimize(Kit::GraphTesting::CopyPicture());
     }
 }
 
@@ -58,7 +58,7 @@ void BM_PictureCopy(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(GraphTesting::CopyPicture());
+        benchmark::DoNotOptimize(Kit::GraphTesting::CopyPicture());
 }
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
 

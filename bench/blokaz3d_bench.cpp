@@ -72,7 +72,7 @@ void BM_GameFrame(benchmark::State& state)
     std::uint32_t score = 0;
     for (auto _ : state) {
         if (withKey)
-            Console::Push(arrow);
+            Kit::Console::Push(arrow);
         SysClock::GetClock(now);
         if (IO::KeyPressed()) {
             IO::RdKey();

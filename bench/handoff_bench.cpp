@@ -140,7 +140,7 @@ void BM_GraphPlot(benchmark::State& state)
         ++i;
         Graph::Plot(i & 1023, (i >> 10) % 760, 13);
     }
-    GraphTesting::CopyPicture(); // Everything posted is drawn before the next benchmark.
+    Kit::GraphTesting::CopyPicture(); // Everything posted is drawn before the next benchmark.
 }
 BENCHMARK(BM_GraphPlot)->Iterations(CALLS)->Repetitions(9)->ReportAggregatesOnly(true);
 #else
@@ -171,7 +171,7 @@ void BM_ReferenceDirectPlot(benchmark::State& state)
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
-        benchmark::DoNotOptimize(Raster::Plot(picture, i & 1023, (i >> 10) % 760, 0xFF0000));
+        benchmark::DoNotOptimize(Kit::Raster::Plot(picture, i & 1023, (i >> 10) % 760, 0xFF0000));
     }
     benchmark::DoNotOptimize(picture.pixels.data());
 }
@@ -187,7 +187,7 @@ void BM_GraphSmallFilledRectangle(benchmark::State& state)
         const std::int32_t x = (i * 7) & 1015, y = (i * 13) % 750;
         Graph::Rectangle(x, y, x + 4, y + 4, static_cast<std::uint32_t>(i % 20), true);
     }
-    GraphTesting::CopyPicture();
+    Kit::GraphTesting::CopyPicture();
 }
 BENCHMARK(BM_GraphSmallFilledRectangle)->Iterations(CALLS)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -198,7 +198,7 @@ void BM_BurstAfterPause(benchmark::State& state)
     EnsureWindow();
     for (auto _ : state) {
         state.PauseTiming();
-        GraphTesting::CopyPicture();
+        Kit::GraphTesting::CopyPicture();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         state.ResumeTiming();
         for (std::int32_t i = 0; i < 1440; ++i) {
@@ -260,7 +260,7 @@ struct CvHandoff {
                 posted.Reset();
                 if (stop)
                     return;
-                Raster::Plot(picture, x, y, 0xFF0000);
+                Kit::Raster::Plot(picture, x, y, 0xFF0000);
             }
         });
     }
@@ -439,7 +439,7 @@ void BM_HandoffBesideFloor(benchmark::State& state)
     state.counters["kit_sd_ns"] = StandardDeviation(kit);
     state.counters["floor_ns"] = Median(floor);
     state.counters["ratio"] = Median(ratio);
-    GraphTesting::CopyPicture();
+    Kit::GraphTesting::CopyPicture();
 }
 BENCHMARK(BM_HandoffBesideFloor)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
 #endif

@@ -48,7 +48,7 @@ void BM_MarkedCell(benchmark::State& state)
     for (auto _ : state) {
         TekenZeshoek(10, 10, false);
         DrawMarkBee(10, 10);
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
     }
 }
 BENCHMARK(BM_MarkedCell)->Unit(benchmark::kMillisecond);
@@ -59,7 +59,7 @@ void BM_WholeBoard(benchmark::State& state)
     ProfessionalBoard();
     for (auto _ : state) {
         SpelBordTekenen();
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
     }
 }
 BENCHMARK(BM_WholeBoard)->Unit(benchmark::kMillisecond);
@@ -69,7 +69,7 @@ void BM_PictureCopy(benchmark::State& state)
 {
     EnterPictureFolder();
     for (auto _ : state)
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
 }
 BENCHMARK(BM_PictureCopy)->Unit(benchmark::kMillisecond);
 

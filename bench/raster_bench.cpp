@@ -32,9 +32,9 @@ Platform::Picture& Target()
     return picture;
 }
 
-Raster::Brush Solid(std::uint32_t colour)
+Kit::Raster::Brush Solid(std::uint32_t colour)
 {
-    Raster::Brush b;
+    Kit::Raster::Brush b;
     b.colour = colour;
     return b;
 }
@@ -66,7 +66,7 @@ void DrawLines(benchmark::State& state, const LineSet& set)
     for (auto _ : state) {
         const LineSet::Ends& e = set.lines[i++ & (LineSet::SIZE - 1)];
         benchmark::DoNotOptimize(
-            Raster::Line(p, e.x1, e.y1, e.x2, e.y2, 0xFF0000, Raster::PenStyle::Solid, false));
+            Kit::Raster::Line(p, e.x1, e.y1, e.x2, e.y2, 0xFF0000, Kit::Raster::PenStyle::Solid, false));
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["pixels_per_line"] = set.pixelsPerLine;
@@ -115,13 +115,13 @@ BENCHMARK(BM_Line100RandomAngle);
 void FilledRectangle(benchmark::State& state, std::int32_t side)
 {
     Platform::Picture& p = Target();
-    const Raster::Brush brush = Solid(0x00FF00);
+    const Kit::Raster::Brush brush = Solid(0x00FF00);
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
         const std::int32_t x = side >= W ? 0 : (i * 37) % (W - side),
                            y = side >= H ? 0 : (i * 11) % (H - side);
-        benchmark::DoNotOptimize(Raster::RectangleFill(p, x, y, x + side + 1, y + side + 1, brush));
+        benchmark::DoNotOptimize(Kit::Raster::RectangleFill(p, x, y, x + side + 1, y + side + 1, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -144,7 +144,7 @@ BENCHMARK(BM_FilledRectangleWhole);
 void BM_FilledHexagon18(benchmark::State& state)
 {
     Platform::Picture& p = Target();
-    const Raster::Brush brush = Solid(0x0000FF);
+    const Kit::Raster::Brush brush = Solid(0x0000FF);
     std::array<Kit::Point, 6> base{};
     for (int k = 0; k < 6; ++k)
         base[k] = {static_cast<std::int32_t>(std::lround(18 * std::cos(k * M_PI / 3))),
@@ -156,7 +156,7 @@ void BM_FilledHexagon18(benchmark::State& state)
         std::array<Kit::Point, 6> hex{};
         for (int k = 0; k < 6; ++k)
             hex[k] = {cx + base[k].x, cy + base[k].y};
-        benchmark::DoNotOptimize(Raster::PolygonFill(p, hex, brush));
+        benchmark::DoNotOptimize(Kit::Raster::PolygonFill(p, hex, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -165,12 +165,12 @@ BENCHMARK(BM_FilledHexagon18);
 void BM_Disc45(benchmark::State& state)
 {
     Platform::Picture& p = Target();
-    const Raster::Brush brush = Solid(0xFFFF00);
+    const Kit::Raster::Brush brush = Solid(0xFFFF00);
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
         const std::int32_t cx = 45 + (i * 37) % (W - 90), cy = 45 + (i * 11) % (H - 90);
-        benchmark::DoNotOptimize(Raster::EllipseFill(p, cx - 45, cy - 45, cx + 45, cy + 45, brush));
+        benchmark::DoNotOptimize(Kit::Raster::EllipseFill(p, cx - 45, cy - 45, cx + 45, cy + 45, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -185,7 +185,7 @@ void BM_Text300(benchmark::State& state)
     std::int32_t i = 0;
     for (auto _ : state) {
         ++i;
-        benchmark::DoNotOptimize(Raster::Text(p, 0, (i * 13) % (H - 13), text, 0xFFFFFF, 0, true));
+        benchmark::DoNotOptimize(Kit::Raster::Text(p, 0, (i * 13) % (H - 13), text, 0xFFFFFF, 0, true));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -240,7 +240,7 @@ void BM_PutImageCopy501BesideMemcpy(benchmark::State& state)
     const auto putImage = [&] {
         prepare();
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(Raster::PutImage(p, AT, AT, image, Raster::ROP_COPY));
+        benchmark::DoNotOptimize(Kit::Raster::PutImage(p, AT, AT, image, Kit::Raster::ROP_COPY));
         benchmark::ClobberMemory();
         return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     };

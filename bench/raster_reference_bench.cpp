@@ -43,9 +43,9 @@ pixman_image_t* SolidSource()
     return source;
 }
 
-Raster::Brush Solid()
+Kit::Raster::Brush Solid()
 {
-    Raster::Brush b;
+    Kit::Raster::Brush b;
     b.colour = COLOUR;
     return b;
 }
@@ -78,13 +78,13 @@ void OursRectangle(benchmark::State& state)
 {
     const auto side = static_cast<std::int32_t>(state.range(0));
     const std::int32_t margin = side >= H ? 0 : side;
-    const Raster::Brush brush = Solid();
+    const Kit::Raster::Brush brush = Solid();
     Places places(margin);
     for (auto _ : state) {
         const Place p = side >= H ? Place{0, 0} : places.Next();
         // Filled rectangles cover one pixel less than their corners: side x side pixels.
         benchmark::DoNotOptimize(
-            Raster::RectangleFill(Ours(), p.x, p.y, p.x + side + 1, p.y + side + 1, brush));
+            Kit::Raster::RectangleFill(Ours(), p.x, p.y, p.x + side + 1, p.y + side + 1, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -150,14 +150,14 @@ void RunTheirsFan(benchmark::State& state, const std::vector<Kit::Point>& shape,
 void OursHexagon(benchmark::State& state)
 {
     const std::vector<Kit::Point> shape = RegularPolygon(6, 18);
-    const Raster::Brush brush = Solid();
+    const Kit::Raster::Brush brush = Solid();
     Places places(20);
     for (auto _ : state) {
         const Place p = places.Next();
         std::array<Kit::Point, 6> hex{};
         for (int k = 0; k < 6; ++k)
             hex[k] = {p.x + shape[k].x, p.y + shape[k].y};
-        benchmark::DoNotOptimize(Raster::PolygonFill(Ours(), hex, brush));
+        benchmark::DoNotOptimize(Kit::Raster::PolygonFill(Ours(), hex, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -169,11 +169,12 @@ void TheirsHexagon(benchmark::State& state)
 
 void OursDisc(benchmark::State& state)
 {
-    const Raster::Brush brush = Solid();
+    const Kit::Raster::Brush brush = Solid();
     Places places(46);
     for (auto _ : state) {
         const Place p = places.Next();
-        benchmark::DoNotOptimize(Raster::EllipseFill(Ours(), p.x - 45, p.y - 45, p.x + 45, p.y + 45, brush));
+        benchmark::DoNotOptimize(
+            Kit::Raster::EllipseFill(Ours(), p.x - 45, p.y - 45, p.x + 45, p.y + 45, brush));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -204,8 +205,8 @@ void OursText(benchmark::State& state)
     std::int64_t i = 0;
     for (auto _ : state) {
         ++i;
-        benchmark::DoNotOptimize(
-            Raster::Text(Ours(), 0, static_cast<std::int32_t>((i * 13) % (H - 13)), text, 0xFFFFFF, 0, true));
+        benchmark::DoNotOptimize(Kit::Raster::Text(Ours(), 0, static_cast<std::int32_t>((i * 13) % (H - 13)),
+                                                   text, 0xFFFFFF, 0, true));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -220,19 +221,19 @@ struct GlyphCache {
     {
         pixman_glyph_cache_freeze(cache);
         for (int c = 32; c < 127; ++c) {
-            std::vector<std::uint32_t> rows(Font::CELL_HEIGHT);
-            const std::uint8_t* glyph = Font::Glyph(static_cast<unsigned char>(c));
-            for (int y = 0; y < Font::CELL_HEIGHT; ++y) {
+            std::vector<std::uint32_t> rows(Kit::Font::CELL_HEIGHT);
+            const std::uint8_t* glyph = Kit::Font::Glyph(static_cast<unsigned char>(c));
+            for (int y = 0; y < Kit::Font::CELL_HEIGHT; ++y) {
                 // a1 images are little-endian bit order on this machine: bit 0 is the leftmost.
                 std::uint32_t row = 0;
-                for (int x = 0; x < Font::CELL_WIDTH; ++x)
+                for (int x = 0; x < Kit::Font::CELL_WIDTH; ++x)
                     if ((glyph[y] & (0x80 >> x)) != 0)
                         row |= 1u << x;
                 rows[static_cast<std::size_t>(y)] = row;
             }
             bits.push_back(std::move(rows));
-            pixman_image_t* image = pixman_image_create_bits(PIXMAN_a1, Font::CELL_WIDTH, Font::CELL_HEIGHT,
-                                                             bits.back().data(), 4);
+            pixman_image_t* image = pixman_image_create_bits(PIXMAN_a1, Kit::Font::CELL_WIDTH,
+                                                             Kit::Font::CELL_HEIGHT, bits.back().data(), 4);
             glyphs[static_cast<std::size_t>(c)] = pixman_glyph_cache_insert(
                 cache, this, reinterpret_cast<void*>(static_cast<std::uintptr_t>(c)), 0, 0, image);
             pixman_image_unref(image);
@@ -252,10 +253,10 @@ void TheirsText(benchmark::State& state)
         const int y = static_cast<int>((++i * 13) % (H - 13));
         const pixman_rectangle16_t box = {
             0, static_cast<std::int16_t>(y),
-            static_cast<std::uint16_t>(std::min<std::size_t>(W, text.size() * 6)), Font::CELL_HEIGHT};
+            static_cast<std::uint16_t>(std::min<std::size_t>(W, text.size() * 6)), Kit::Font::CELL_HEIGHT};
         pixman_image_fill_rectangles(PIXMAN_OP_SRC, Theirs(), &black, 1, &box);
         for (std::size_t k = 0; k < text.size(); ++k)
-            glyphs[k] = {static_cast<int>(k) * Font::CELL_WIDTH, y,
+            glyphs[k] = {static_cast<int>(k) * Kit::Font::CELL_WIDTH, y,
                          font.glyphs[static_cast<unsigned char>(text[k])]};
         pixman_composite_glyphs(PIXMAN_OP_OVER, SolidSource(), Theirs(), PIXMAN_a1, 0, 0, 0, y, 0, y,
                                 box.width, box.height, font.cache, static_cast<int>(glyphs.size()),

@@ -67,7 +67,7 @@ void Tick(SysClock::DateTime& t)
 
 // A piece of the writer's at its place in the file: the open block is written again, longer, at the
 // same place, so the file is never held whole.
-bool Put(std::FILE* out, const Recording::Piece& piece)
+bool Put(std::FILE* out, const Kit::Recording::Piece& piece)
 {
     return std::fseek(out, static_cast<long>(piece.offset), SEEK_SET) == 0 &&
            std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), out) == piece.bytes.size();
@@ -84,10 +84,10 @@ bool Make(const char* path, std::uint64_t bytes, std::string_view name)
         std::fprintf(stderr, "bench_replay_memory: cannot create %s: %s\n", path, std::strerror(errno));
         return false;
     }
-    Recording::Writer w;
-    w.Begin({std::string(Session::KIT_VERSION), std::string(name), {}});
-    w.Add(Recording::Charset{false});
-    w.Add(Recording::TerminalInput{false});
+    Kit::Recording::Writer w;
+    w.Begin({std::string(Kit::Session::KIT_VERSION), std::string(name), {}});
+    w.Add(Kit::Recording::Charset{false});
+    w.Add(Kit::Recording::TerminalInput{false});
     bool ok = true;
     std::uint64_t taken = 0; // The file's bytes before the writer's open block.
     SysClock::DateTime clock{2027, 1, 1, 0, 0, 0, 0, -60, false};
@@ -97,30 +97,31 @@ bool Make(const char* path, std::uint64_t bytes, std::string_view name)
     std::uint64_t pauses = 0;
     std::uint64_t frames = 1; // With the last.
     for (std::uint64_t frame = 0; taken + w.Pending() < bytes; ++frame, ++frames) {
-        w.Add(Recording::Clock{clock});
+        w.Add(Kit::Recording::Clock{clock});
         if (frame % FRAMES_A_KEY == FRAMES_A_KEY - 1) {
-            w.Add(Recording::Key{observation + 1, Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, 'a')});
+            w.Add(Kit::Recording::Key{observation + 1,
+                                      Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, 'a')});
             ++pauses; // The read.
         }
         observation += 2;
         ++pauses; // The wait.
         if (pauses / FRAMES_A_CHECKPOINT != (pauses - 1) / FRAMES_A_CHECKPOINT)
-            w.Add(Recording::Checkpoint{{pauses, 0, Recording::FILE_DIGEST_START, 0}});
-        w.Add(Recording::Observed{observation});
+            w.Add(Kit::Recording::Checkpoint{{pauses, 0, Kit::Recording::FILE_DIGEST_START, 0}});
+        w.Add(Kit::Recording::Observed{observation});
         Tick(clock);
         if (w.Pending() >= (1u << 20)) {
-            const Recording::Piece piece = w.Take();
+            const Kit::Recording::Piece piece = w.Take();
             ok = ok && Put(out, piece);
             taken = piece.offset + piece.bytes.size() - w.Pending(); // The open block comes again.
         }
     }
     // The last frame: its look at the keys finds the input at its end, and the read after it ends
     // the program.
-    w.Add(Recording::Clock{clock});
-    w.Add(Recording::EndOfInput{observation + 1});
-    w.Add(Recording::Observed{observation + 2});
+    w.Add(Kit::Recording::Clock{clock});
+    w.Add(Kit::Recording::EndOfInput{observation + 1});
+    w.Add(Kit::Recording::Observed{observation + 2});
     ++pauses;
-    w.Add(Recording::End{{pauses, 0, Recording::FILE_DIGEST_START, 0}});
+    w.Add(Kit::Recording::End{{pauses, 0, Kit::Recording::FILE_DIGEST_START, 0}});
     ok = Put(out, w.Take()) && ok;
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {

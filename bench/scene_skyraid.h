@@ -30,7 +30,7 @@ inline void BusySky()
     }
     countervijand = 1000;
     MissionFrame(); // Captures every plane.
-    (void)GraphTesting::CopyPicture();
+    (void)Kit::GraphTesting::CopyPicture();
 }
 
 } // namespace Scene

@@ -28,7 +28,7 @@ void BM_MissionFrame(benchmark::State& state)
     std::uint32_t frames = 0;
     for (auto _ : state) {
         MissionFrame();
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
         // Put the sky back every so often, before enemies and bullets leave it.
         if (++frames % 25 == 0) {
             state.PauseTiming();
@@ -50,7 +50,7 @@ void BM_TekenExplosie(benchmark::State& state)
         std::uint32_t x = 300, y = 300;
         const auto start = Clock::now();
         TekenExplosie(bitexplosie, x, y);
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
         const std::chrono::duration<double> spent = Clock::now() - start;
         state.SetIterationTime(spent.count() - 0.050);
     }

@@ -120,7 +120,7 @@ void HivegridFrames()
     InitialiseerSpel();
     Time("hivegrid/BM_WholeBoard", 100, [] {
         SpelBordTekenen();
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
         return 0.0;
     });
 }
@@ -146,7 +146,7 @@ void SkyraidFrames()
     std::uint32_t frames = 0;
     Time("skyraid/BM_MissionFrame", 200, [&] {
         MissionFrame();
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
         // The sky put back every so often, before enemies and bullets leave it, and not timed.
         if (++frames % 25 != 0)
             return 0.0;
@@ -159,7 +159,7 @@ void SkyraidFrames()
     Time("skyraid/BM_TekenExplosie/iterations:20/manual_time", 20, [] {
         std::uint32_t x = 300, y = 300;
         TekenExplosie(bitexplosie, x, y);
-        (void)GraphTesting::CopyPicture();
+        (void)Kit::GraphTesting::CopyPicture();
         return 0.050;
     });
 }
@@ -174,7 +174,7 @@ void DrawingCall()
         Graph::Plot(i & 1023, (i >> 10) % 760, 13);
         return 0.0;
     });
-    (void)GraphTesting::CopyPicture();
+    (void)Kit::GraphTesting::CopyPicture();
 }
 
 #endif

@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Its top bit picks the character set, so both kinds of terminal are covered.
     const bool utf8 = (data[0] & 0x80) == 0;
-    KeyDecode::Decoder whole(utf8);
+    Kit::KeyDecode::Decoder whole(utf8);
     std::vector<Platform::KeyEvent> once;
     whole.Feed(bytes, once);
     whole.Flush(once);
 
-    KeyDecode::Decoder split(utf8);
+    Kit::KeyDecode::Decoder split(utf8);
     std::vector<Platform::KeyEvent> pieces;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t n = PieceLength(bytes.subspan(at), chunk);

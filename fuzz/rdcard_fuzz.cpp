@@ -9,14 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Console::Clear();
+    Kit::Console::Clear();
     IO::RdLn(); // The previous input's last line is done with.
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const Platform::KeyEvent& e : KeyDecode::DecodeAll(bytes))
-        Console::Push(e);
-    for (const Platform::KeyEvent& e : KeyDecode::DecodeAll("\r0\r"))
-        Console::Push(e);
-    while (Console::Peek())
+    for (const Platform::KeyEvent& e : Kit::KeyDecode::DecodeAll(bytes))
+        Kit::Console::Push(e);
+    for (const Platform::KeyEvent& e : Kit::KeyDecode::DecodeAll("\r0\r"))
+        Kit::Console::Push(e);
+    while (Kit::Console::Peek())
         (void)IO::RdCard();
     return 0;
 }

@@ -41,7 +41,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Recording::Record;
+using Kit::Recording::Record;
 
 struct Game {
     const char* name;
@@ -221,7 +221,7 @@ std::string Shape(std::string_view line)
 void NoteOutcome(std::size_t game, const Ran& ran)
 {
     const std::string shape = std::to_string(game) + " " + std::to_string(ran.status) + " " + Shape(ran.errors);
-    gOutcomes[Recording::FileDigest(shape) % std::size(gOutcomes)] = 1;
+    gOutcomes[Kit::Recording::FileDigest(shape) % std::size(gOutcomes)] = 1;
 }
 
 [[noreturn]] void Fault(const Game& game, std::string_view what, const Ran& ran)
@@ -268,8 +268,8 @@ void Judge(const Game& game, const Ran& ran)
 
 std::size_t GameOf(std::string_view bytes)
 {
-    const Recording::Scanned s = Recording::Scan(bytes);
-    const std::uint64_t digest = Recording::FileDigest(bytes);
+    const Kit::Recording::Scanned s = Kit::Recording::Scan(bytes);
+    const std::uint64_t digest = Kit::Recording::FileDigest(bytes);
     for (std::size_t i = 0; i < GAME_COUNT; ++i)
         if (s.header.game == GAMES[i].name)
             return digest % 16 == 0 ? (i + 1) % GAME_COUNT : i; // Now and then a game it is not of.
@@ -329,7 +329,7 @@ Platform::KeyEvent SomeKey(Random& r)
     return k;
 }
 
-void MutateDigests(Random& r, Recording::Digests& d)
+void MutateDigests(Random& r, Kit::Recording::Digests& d)
 {
     switch (Below(r, 4)) {
     case 0: d.pause = Near(r, d.pause); break;
@@ -349,7 +349,8 @@ std::string MutateText(Random& r, std::string s)
             s[Below(r, s.size())] = static_cast<char>(1 + Below(r, 255));
         return s;
     case 3: return "../" + s;
-    default: return std::string(Below(r, 4) == 0 ? Recording::MAX_TEXT_BYTES : Below(r, 40), 'a');
+    default:
+        return std::string(Below(r, 4) == 0 ? Kit::Recording::MAX_TEXT_BYTES : Below(r, 40), 'a');
     }
 }
 
@@ -358,7 +359,7 @@ void MutateField(Random& r, Record& record)
     std::visit(
         [&](auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, Recording::Key>) {
+            if constexpr (std::is_same_v<T, Kit::Recording::Key>) {
                 switch (Below(r, 7)) {
                 case 0: x.observation = Near(r, x.observation); break;
                 case 1: x.event.keyDown = !x.event.keyDown; break;
@@ -372,9 +373,10 @@ void MutateField(Random& r, Record& record)
                     break;
                 default: x.event = SomeKey(r); break;
                 }
-            } else if constexpr (std::is_same_v<T, Recording::EndOfInput> || std::is_same_v<T, Recording::Observed>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::EndOfInput> ||
+                                 std::is_same_v<T, Kit::Recording::Observed>) {
                 x.observation = Near(r, x.observation);
-            } else if constexpr (std::is_same_v<T, Recording::Clock>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::Clock>) {
                 auto& t = x.time;
                 switch (Below(r, 6)) {
                 case 0: t.fractions = static_cast<std::uint32_t>(Below(r, 100)); break;
@@ -384,9 +386,9 @@ void MutateField(Random& r, Record& record)
                 case 4: t.day = static_cast<std::uint32_t>(1 + Below(r, 31)); break;
                 default: t.year = static_cast<std::uint32_t>(Near(r, t.year)); break;
                 }
-            } else if constexpr (std::is_same_v<T, Recording::Sound>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::Sound>) {
                 x.played = !x.played;
-            } else if constexpr (std::is_same_v<T, Recording::File>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::File>) {
                 switch (Below(r, 4)) {
                 case 0: x.name = MutateText(r, x.name); break;
                 case 1:
@@ -397,19 +399,20 @@ void MutateField(Random& r, Record& record)
                 case 2: x.size = Near(r, x.size); break;
                 default: x.digest ^= std::uint64_t{1} << Below(r, 64); break;
                 }
-            } else if constexpr (std::is_same_v<T, Recording::Exists>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::Exists>) {
                 if (OneIn(r, 2))
                     x.exists = !x.exists;
                 else
                     x.name = MutateText(r, x.name);
-            } else if constexpr (std::is_same_v<T, Recording::Window>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::Window>) {
                 if (OneIn(r, 2))
-                    x.event = static_cast<Recording::WindowEvent>(Below(r, Recording::LAST_WINDOW_EVENT + 1));
+                    x.event = static_cast<Kit::Recording::WindowEvent>(
+                        Below(r, Kit::Recording::LAST_WINDOW_EVENT + 1));
                 else
                     x.observation = Near(r, x.observation);
-            } else if constexpr (std::is_same_v<T, Recording::Charset>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::Charset>) {
                 x.utf8 = !x.utf8;
-            } else if constexpr (std::is_same_v<T, Recording::TerminalInput>) {
+            } else if constexpr (std::is_same_v<T, Kit::Recording::TerminalInput>) {
                 x.terminal = !x.terminal;
             } else {
                 MutateDigests(r, x.at); // Checkpoint and End.
@@ -418,7 +421,7 @@ void MutateField(Random& r, Record& record)
         record);
 }
 
-void MutateHeader(Random& r, Recording::Header& h)
+void MutateHeader(Random& r, Kit::Recording::Header& h)
 {
     static constexpr const char* WORDS[] = {"-v", "-d", "-h", "--help", "-", "", "-vd", "x"};
     switch (Below(r, 6)) {
@@ -427,7 +430,9 @@ void MutateHeader(Random& r, Recording::Header& h)
         if (!h.arguments.empty())
             h.arguments.erase(h.arguments.begin() + static_cast<std::ptrdiff_t>(Below(r, h.arguments.size())));
         break;
-    case 2: h.arguments.assign(Below(r, 3) == 0 ? Recording::MAX_ARGUMENTS : Below(r, 5), "-v"); break;
+    case 2:
+        h.arguments.assign(Below(r, 3) == 0 ? Kit::Recording::MAX_ARGUMENTS : Below(r, 5), "-v");
+        break;
     case 3: h.kitVersion = MutateText(r, h.kitVersion); break;
     case 4: h.game = GAMES[Below(r, GAME_COUNT)].name; break;
     default: h.game = MutateText(r, h.game); break;
@@ -435,7 +440,7 @@ void MutateHeader(Random& r, Recording::Header& h)
 }
 
 // One change to the records; true when it was made.
-bool MutateRecords(Random& r, Recording::Header& header, std::vector<Record>& records)
+bool MutateRecords(Random& r, Kit::Recording::Header& header, std::vector<Record>& records)
 {
     const std::size_t n = records.size();
     const std::size_t at = Below(r, n);
@@ -480,12 +485,12 @@ bool MutateRecords(Random& r, Recording::Header& header, std::vector<Record>& re
         // A key the recorded player did not type, at an observation the game reaches.
         std::uint64_t observation = 0;
         for (std::size_t i = at + 1; i-- > 0 && n > 0;)
-            if (const std::uint64_t* o = Recording::ObservationIn(records[i])) {
+            if (const std::uint64_t* o = Kit::Recording::ObservationIn(records[i])) {
                 observation = *o;
                 break;
             }
         records.insert(records.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + 1)),
-                       Recording::Key{observation, SomeKey(r)});
+                       Kit::Recording::Key{observation, SomeKey(r)});
         return true;
     }
     case 8: {
@@ -493,12 +498,24 @@ bool MutateRecords(Random& r, Recording::Header& header, std::vector<Record>& re
         static constexpr int KINDS = 6;
         Record extra;
         switch (Below(r, KINDS)) {
-        case 0: extra = Recording::Sound{OneIn(r, 2)}; break;
-        case 1: extra = Recording::Exists{"highscore.dat", OneIn(r, 2)}; break;
-        case 2: extra = Recording::File{"highscore.dat", false, 0, 0}; break;
-        case 3: extra = Recording::Checkpoint{}; break;
-        case 4: extra = Recording::Window{0, Recording::WindowEvent::Close}; break;
-        default: extra = Recording::EndOfInput{0}; break;
+        case 0:
+            extra = Kit::Recording::Sound{OneIn(r, 2)};
+            break;
+        case 1:
+            extra = Kit::Recording::Exists{"highscore.dat", OneIn(r, 2)};
+            break;
+        case 2:
+            extra = Kit::Recording::File{"highscore.dat", false, 0, 0};
+            break;
+        case 3:
+            extra = Kit::Recording::Checkpoint{};
+            break;
+        case 4:
+            extra = Kit::Recording::Window{0, Kit::Recording::WindowEvent::Close};
+            break;
+        default:
+            extra = Kit::Recording::EndOfInput{0};
+            break;
         }
         records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), extra);
         return true;
@@ -515,7 +532,7 @@ void KeepObservationsInOrder(std::vector<Record>& records)
 {
     std::uint64_t last = 0;
     for (Record& record : records)
-        if (std::uint64_t* o = Recording::ObservationIn(record)) {
+        if (std::uint64_t* o = Kit::Recording::ObservationIn(record)) {
             *o = std::max(*o, last);
             last = *o;
         }
@@ -542,10 +559,11 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     Random r(seed);
     if (OneIn(r, 8))
         return LLVMFuzzerMutate(data, size, maxSize);
-    const Recording::Parsed parsed = Recording::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (parsed.ending == Recording::Ending::Damaged)
+    const Kit::Recording::Parsed parsed =
+        Kit::Recording::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (parsed.ending == Kit::Recording::Ending::Damaged)
         return LLVMFuzzerMutate(data, size, maxSize);
-    Recording::Header header = parsed.header;
+    Kit::Recording::Header header = parsed.header;
     std::vector<Record> records = parsed.records;
     if (parsed.end)
         records.emplace_back(*parsed.end);
@@ -554,7 +572,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
             --changes;
     if (!OneIn(r, 10))
         KeepObservationsInOrder(records);
-    std::string bytes = Recording::Encode(header, records);
+    std::string bytes = Kit::Recording::Encode(header, records);
     // Cut inside a block now and then, as a write cut short leaves it.
     if (OneIn(r, 16) && bytes.size() > 16)
         bytes.resize(bytes.size() - 1 - Below(r, std::min<std::size_t>(bytes.size() - 16, 64)));

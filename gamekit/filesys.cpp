@@ -14,8 +14,8 @@
 namespace FileSys {
 namespace {
 
-using FileName::PlatformName;
-using FileName::UpToZero;
+using Kit::FileName::PlatformName;
+using Kit::FileName::UpToZero;
 
 } // namespace
 
@@ -25,13 +25,13 @@ bool Exists(std::string_view name)
     if (path.empty())
         return false;
     bool exists = false;
-    if (const std::optional<bool> own = Overlay::Exists(path)) {
+    if (const std::optional<bool> own = Kit::Overlay::Exists(path)) {
         exists = *own;
     } else {
         struct stat info {};
         exists = ::stat(path.c_str(), &info) == 0;
     }
-    Session::FileExists(UpToZero(name), exists); // Its answer decides the session's course.
+    Kit::Session::FileExists(UpToZero(name), exists); // Its answer decides the session's course.
     return exists;
 }
 
@@ -41,7 +41,7 @@ bool Rename(std::string_view from, std::string_view to)
     const std::string target = PlatformName(to);
     if (source.empty() || target.empty())
         return false;
-    if (const std::optional<int> own = Overlay::Rename(source, target))
+    if (const std::optional<int> own = Kit::Overlay::Rename(source, target))
         return *own == 0;
     // Files only, as in a replay, whose overlay holds no folders or devices.
     struct stat info {};
@@ -55,7 +55,7 @@ bool Remove(std::string_view name)
     const std::string path = PlatformName(name);
     if (path.empty())
         return false;
-    if (const std::optional<int> own = Overlay::Remove(path))
+    if (const std::optional<int> own = Kit::Overlay::Remove(path))
         return *own == 0;
     return ::unlink(path.c_str()) == 0;
 }

@@ -46,8 +46,8 @@ State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 
 enum class Mode { ReadWrite, ReadOnly, CreateNew };
 
-using FileName::PlatformName;
-using FileName::UpToZero;
+using Kit::FileName::PlatformName;
+using Kit::FileName::UpToZero;
 
 Slot* Find(File f)
 {
@@ -71,16 +71,16 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
 {
     const std::string path = PlatformName(name);
     int flags = O_RDWR;
-    Overlay::Access access = Overlay::Access::ReadWrite;
+    Kit::Overlay::Access access = Kit::Overlay::Access::ReadWrite;
     if (mode == Mode::ReadOnly) {
         flags = O_RDONLY;
-        access = Overlay::Access::Read;
+        access = Kit::Overlay::Access::Read;
     } else if (mode == Mode::CreateNew) {
         flags = O_RDWR | O_CREAT | O_TRUNC;
-        access = Overlay::Access::Create;
+        access = Kit::Overlay::Access::Create;
     }
     // Only a regular file opens: a FIFO, a device or a folder fails as a missing file does.
-    const std::optional<int> own = Overlay::Open(path, access);
+    const std::optional<int> own = Kit::Overlay::Open(path, access);
     int fd = own ? *own : Platform::OpenRegularFile(path.c_str(), flags);
 
     const auto freeSlot =
@@ -94,7 +94,7 @@ File OpenAs(std::string_view name, Mode mode, std::string_view operation)
     // What is read decides the session's course, whether it opened or not; written files are outputs.
     if (mode != Mode::CreateNew) {
         const int failure = errno;
-        Session::FileOpened(UpToZero(name), fd);
+        Kit::Session::FileOpened(UpToZero(name), fd);
         errno = failure;
     }
     if (fd < 0) {

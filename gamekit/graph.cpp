@@ -84,9 +84,9 @@ void Finish()
             haveLast = true;
         }
     }
-    Snapshot::StopWatching();
+    Kit::Snapshot::StopWatching();
     if (haveLast)
-        Snapshot::WriteNumbered(last);
+        Kit::Snapshot::WriteNumbered(last);
     Window::StopServer();
     Handoff::StopDrawer();
     g.initialised = false;
@@ -98,7 +98,7 @@ void EnsureStarted()
         return;
     g.started = true;
     Window::ReadScaleSetting();
-    Snapshot::StartWatching(GrabForSnapshot);
+    Kit::Snapshot::StartWatching(GrabForSnapshot);
     std::atexit(Finish);
 }
 
@@ -115,9 +115,9 @@ bool SizeAcceptable(std::int32_t width, std::int32_t depth)
 // Out of line, so that the checks around every drawing call stay two loads in the call.
 [[gnu::noinline]] void InvertCursorCell()
 {
-    const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Font::CELL_WIDTH;
-    const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Font::CELL_HEIGHT;
-    Handoff::Post(GCMD_INVERT, left, top, left + Font::CELL_WIDTH, top + Font::CELL_HEIGHT);
+    const std::int32_t left = static_cast<std::int32_t>(g.textColumn - 1) * Kit::Font::CELL_WIDTH;
+    const std::int32_t top = static_cast<std::int32_t>(g.textRow - 1) * Kit::Font::CELL_HEIGHT;
+    Handoff::Post(GCMD_INVERT, left, top, left + Kit::Font::CELL_WIDTH, top + Kit::Font::CELL_HEIGHT);
 }
 
 // Drawing operations hide the text cursor around themselves.
@@ -207,8 +207,8 @@ bool Init(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth
     g.cursorDrawn = false;
     ClearScreen(0);
 
-    Rows = (Depth - Font::DESCENT) / Font::CELL_HEIGHT;
-    Columns = Width / Font::CELL_WIDTH;
+    Rows = (Depth - Kit::Font::DESCENT) / Kit::Font::CELL_HEIGHT;
+    Columns = Width / Kit::Font::CELL_WIDTH;
     SetTextWindow(1, 1, Columns, Rows);
     return true;
 }
@@ -259,7 +259,7 @@ void Disc(std::int32_t x, std::int32_t y, std::int32_t r, std::uint32_t colour)
 
 void RawOutText(std::int32_t x, std::int32_t y, std::uint32_t colour, std::string_view text)
 {
-    text = text.substr(0, std::min(text.find('\0'), Raster::MAX_TEXT_CHARS));
+    text = text.substr(0, std::min(text.find('\0'), Kit::Raster::MAX_TEXT_CHARS));
     HideCursor();
     GraphCommand& c = Handoff::BeginCommand(GCMD_TEXT);
     c.p[0] = x;
@@ -278,9 +278,9 @@ void ClearScreen(std::uint32_t mode)
         // The whole drawing area: a filled rectangle stops one pixel short, so reach one beyond.
         FilledRectangle(0, 0, Width + 1, Depth + 1, g.bkColour, true);
     } else if (mode == 2) {
-        FilledRectangle((g.textX1 - 1) * Font::CELL_WIDTH, (g.textY1 - 1) * Font::CELL_HEIGHT,
-                        g.textX2 * Font::CELL_WIDTH, g.textY2 * Font::CELL_HEIGHT + Font::DESCENT, g.bkColour,
-                        true);
+        FilledRectangle((g.textX1 - 1) * Kit::Font::CELL_WIDTH, (g.textY1 - 1) * Kit::Font::CELL_HEIGHT,
+                        g.textX2 * Kit::Font::CELL_WIDTH,
+                        g.textY2 * Kit::Font::CELL_HEIGHT + Kit::Font::DESCENT, g.bkColour, true);
     }
 }
 
@@ -442,13 +442,13 @@ std::uint64_t PictureDigest()
 {
     Handoff::WaitCommandDone();
     std::lock_guard hold(canvas.pictureLock);
-    return Recording::PictureDigest(canvas.picture.pixels.data(), canvas.picture.width, canvas.picture.height,
-                                    canvas.picture.stride);
+    return Kit::Recording::PictureDigest(canvas.picture.pixels.data(), canvas.picture.width,
+                                         canvas.picture.height, canvas.picture.stride);
 }
 
 } // namespace Graph
 
-namespace GraphTesting {
+namespace Kit::GraphTesting {
 
 using Graph::g;
 using Graph::Commands::canvas;
@@ -471,4 +471,4 @@ std::size_t ImageCount()
     return Graph::Commands::ImageCount();
 }
 
-} // namespace GraphTesting
+} // namespace Kit::GraphTesting

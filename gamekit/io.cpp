@@ -63,7 +63,7 @@ void Flush()
 // Bytes as the terminal's character set wants them.
 template <typename Write> void Encoded(std::string_view bytes, Write write)
 {
-    if (!Charset::TerminalIsUtf8() || std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    if (!Kit::Charset::TerminalIsUtf8() || std::none_of(bytes.begin(), bytes.end(), [](char c) {
             return static_cast<unsigned char>(c) >= 0x80;
         })) {
         write(bytes);
@@ -72,7 +72,7 @@ template <typename Write> void Encoded(std::string_view bytes, Write write)
     std::array<char, ENCODE_CHUNK_BYTES> chunk{};
     while (!bytes.empty()) {
         std::size_t written = 0;
-        bytes.remove_prefix(Charset::ToUtf8(bytes, chunk, &written));
+        bytes.remove_prefix(Kit::Charset::ToUtf8(bytes, chunk, &written));
         write(std::string_view(chunk.data(), written));
     }
 }
@@ -83,14 +83,14 @@ void Emit(std::string_view bytes)
 {
     if (bytes.empty())
         return;
-    Session::NoteOutput(bytes);
+    Kit::Session::NoteOutput(bytes);
     Encoded(bytes, Platform::QueueOutput);
     g.atLineStart = bytes.back() == '\n';
 }
 
 void Echo(std::string_view bytes)
 {
-    Session::NoteOutput(bytes);
+    Kit::Session::NoteOutput(bytes);
     Encoded(bytes, Platform::WriteEcho);
 }
 
@@ -110,7 +110,7 @@ void EmitRepeated(char ch, std::uint64_t count)
 void Finish()
 {
     Flush();
-    TerminalInput::Stop();
+    Kit::TerminalInput::Stop();
     Platform::RestoreTerminal();
 }
 
@@ -123,9 +123,9 @@ void EnsureStarted()
         Graph::StartModule();
         // The queue must outlive the reader thread, which Finish stops: built before Finish is
         // registered, it is destroyed after Finish runs.
-        Console::Peek();
+        Kit::Console::Peek();
         Platform::EnterRawMode();
-        TerminalInput::Start();
+        Kit::TerminalInput::Start();
         std::atexit(Finish);
         return true;
     }();
@@ -305,11 +305,11 @@ std::size_t EditLine(std::span<char> buffer)
         Emit("?");
     Flush();
     // A replay echoes what the recorded terminal showed, so that its text is the same.
-    const bool echo = Session::ReplayedInputIsTerminal().value_or(Platform::InputIsTerminal());
+    const bool echo = Kit::Session::ReplayedInputIsTerminal().value_or(Platform::InputIsTerminal());
     std::size_t length = 0;
     bool typed = false;
     for (;;) {
-        const std::optional<KeyEvent> e = Console::WaitPopOrEnd();
+        const std::optional<KeyEvent> e = Kit::Console::WaitPopOrEnd();
         if (!e) {
             if (!typed)
                 Kit::EndProgram({}, 0);
@@ -398,14 +398,14 @@ bool KeyPressed()
 {
     EnsureStarted();
     Flush();
-    const std::optional<KeyEvent> first = Console::Peek();
+    const std::optional<KeyEvent> first = Kit::Console::Peek();
     // At the end of piped input the answer is yes, so that the RdKey that follows ends the program
     // as every read there does; a polling game would otherwise never learn of it.
     if (!first)
-        return Console::InputEnded();
+        return Kit::Console::InputEnded();
     if (first->keyDown)
         return true;
-    Console::TryPop();
+    Kit::Console::TryPop();
     return false;
 }
 
@@ -416,7 +416,7 @@ unsigned char RdKey()
         return std::exchange(g.pendingCode, 0);
     Flush();
     for (;;) {
-        const KeyEvent e = Console::WaitPop();
+        const KeyEvent e = Kit::Console::WaitPop();
         if (!e.keyDown)
             continue;
         if (const std::optional<unsigned char> key = Translate(e, g.pendingCode))

@@ -50,8 +50,8 @@ void Delay(std::uint32_t ms)
 {
     // What the game wrote shows before it waits, not after.
     Platform::FlushOutput();
-    Session::Pause();
-    if (Session::SkipWaits())
+    Kit::Session::Pause();
+    if (Kit::Session::SkipWaits())
         return;
     timespec remaining{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts the sleep short; sleep on for what is left.
@@ -85,7 +85,7 @@ std::uint32_t RANDOM(std::uint32_t range)
 
 } // namespace Lib
 
-namespace LibTesting {
+namespace Kit::LibTesting {
 
 void SeedForTesting(std::uint32_t s)
 {
@@ -102,4 +102,4 @@ void ResetToUnseeded()
     Lib::g = Lib::State{};
 }
 
-} // namespace LibTesting
+} // namespace Kit::LibTesting

@@ -23,7 +23,7 @@ State g GAMEKIT_STATE_ORDER; // Built before the modules start with the program.
 void EnsureStarted()
 {
     static const bool started = [] {
-        if (const std::vector<std::string>* replayed = Session::ReplayedArguments()) {
+        if (const std::vector<std::string>* replayed = Kit::Session::ReplayedArguments()) {
             g.arguments = *replayed;
             return true;
         }
@@ -58,7 +58,7 @@ void GetArg(std::uint32_t n, std::span<char> s)
 
 } // namespace ProgEnv
 
-namespace ProgEnvTesting {
+namespace Kit::ProgEnvTesting {
 
 void SetArguments(std::vector<std::string> arguments)
 {
@@ -66,4 +66,4 @@ void SetArguments(std::vector<std::string> arguments)
     ProgEnv::g.arguments = std::move(arguments);
 }
 
-} // namespace ProgEnvTesting
+} // namespace Kit::ProgEnvTesting

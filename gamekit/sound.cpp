@@ -29,8 +29,8 @@ bool PlayWave(const char* path, bool async, std::string& error)
     // A sound played to its end is a wait, and a failure's reason goes to standard error: what the
     // game wrote comes first in both cases.
     Platform::FlushOutput();
-    Session::Pause();
-    if (const std::optional<bool> played = Session::ReplayedSound()) {
+    Kit::Session::Pause();
+    if (const std::optional<bool> played = Kit::Session::ReplayedSound()) {
         if (!*played) {
             error = "it could not be played when the session was recorded";
             ReportWhenAsked(error);
@@ -38,7 +38,7 @@ bool PlayWave(const char* path, bool async, std::string& error)
         return *played;
     }
     const bool played = Platform::PlayWave(path, async, error);
-    Session::RecordSound(played);
+    Kit::Session::RecordSound(played);
     if (!played)
         ReportWhenAsked(error);
     return played;

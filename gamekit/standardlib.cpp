@@ -111,7 +111,7 @@ void Wait(float time)
 
 } // namespace StandardLib
 
-namespace StandardLibTesting {
+namespace Kit::StandardLibTesting {
 
 void ResetSeed()
 {
@@ -128,4 +128,4 @@ float SecondsBetween(const SysClock::DateTime& start, const SysClock::DateTime& 
     return StandardLib::SecondsBetween(start, stop);
 }
 
-} // namespace StandardLibTesting
+} // namespace Kit::StandardLibTesting

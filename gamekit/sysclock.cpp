@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace ClockLimits {
+namespace Kit::ClockLimits {
 namespace {
 
 std::uint32_t Clamp(std::int64_t value, std::int64_t low, std::int64_t high)
@@ -31,7 +31,7 @@ SysClock::DateTime Limit(const RawTime& raw)
     return t;
 }
 
-} // namespace ClockLimits
+} // namespace Kit::ClockLimits
 
 namespace SysClock {
 
@@ -42,11 +42,11 @@ bool CanGetClock()
 
 void GetClock(DateTime& t)
 {
-    if (Session::ReplayClock(t))
+    if (Kit::Session::ReplayClock(t))
         return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    ClockLimits::RawTime raw;
+    Kit::ClockLimits::RawTime raw;
     std::tm local{};
     if (localtime_r(&now.tv_sec, &local) != nullptr) {
         raw.year = static_cast<std::int64_t>(local.tm_year) + 1900;
@@ -60,8 +60,8 @@ void GetClock(DateTime& t)
         raw.daylight = local.tm_isdst > 0;
     }
     raw.milliseconds = now.tv_nsec / 1000000;
-    t = ClockLimits::Limit(raw);
-    Session::RecordClock(t);
+    t = Kit::ClockLimits::Limit(raw);
+    Kit::Session::RecordClock(t);
 }
 
 } // namespace SysClock

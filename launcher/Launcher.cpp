@@ -429,13 +429,13 @@ int MoveHighlight(int highlight, int count, Key key)
 
 std::string Shown(std::string_view text, bool utf8)
 {
-    return Visible::Escaped(text, utf8);
+    return Kit::Visible::Escaped(text, utf8);
 }
 
 bool TerminalIsUtf8()
 {
     static const bool utf8 =
-        Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+        Kit::Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     return utf8;
 }
 
@@ -479,7 +479,7 @@ std::string ErrorEcho::Line(std::string_view line)
         text = heading_ + "\n";
         headed_ = true;
     }
-    return text + "    " + Visible::EscapedLine(line, utf8_);
+    return text + "    " + Kit::Visible::EscapedLine(line, utf8_);
 }
 
 std::string ErrorEcho::Add(std::string_view bytes)

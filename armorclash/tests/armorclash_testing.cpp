@@ -47,14 +47,14 @@ void ExpectGolden(const Platform::Picture& picture, const std::string& name)
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         std::string error;
-        ASSERT_TRUE(Snapshot::WritePng(picture, path, &error)) << error;
+        ASSERT_TRUE(Kit::Snapshot::WritePng(picture, path, &error)) << error;
         return;
     }
     Platform::Picture golden;
     ASSERT_TRUE(ReadPng(path, golden)) << "cannot read " << path;
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);
-    const Platform::Rect changed = Testing::ChangedBox(golden, picture);
+    const Platform::Rect changed = Kit::Testing::ChangedBox(golden, picture);
     EXPECT_TRUE(changed.Empty()) << name << " differs in x " << changed.left << ".." << changed.right - 1
                                  << ", y " << changed.top << ".." << changed.bottom - 1;
 }
@@ -63,12 +63,12 @@ void WindowTest::SetUp()
 {
     NullPlatform::Reset();
     NullTerminal::Reset();
-    Console::Clear();
+    Kit::Console::Clear();
     ASSERT_TRUE(Graph::Init(1, 225, 1050, 450));
     Graph::ClearScreen(0);
     Engine::ResetForTesting();
     StandardLib::gPseudoRandom = true;
-    StandardLibTesting::ResetSeed();
+    Kit::StandardLibTesting::ResetSeed();
     delays.clear();
     Screens::SetDelayForTesting([](std::uint32_t ms) { delays.push_back(ms); });
 }
@@ -76,18 +76,18 @@ void WindowTest::SetUp()
 void WindowTest::TearDown()
 {
     Screens::SetDelayForTesting(nullptr);
-    Console::Clear();
+    Kit::Console::Clear();
     Graph::Exit();
 }
 
 void PushChar(unsigned char c)
 {
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 0, c));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 0, c));
 }
 
 void PushScan(std::uint16_t scanCode)
 {
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, scanCode, 0));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, scanCode, 0));
 }
 
 } // namespace ArmorTesting

@@ -27,8 +27,8 @@ using ArmorTesting::PushScan;
 using ArmorTesting::SKY_BLUE;
 using ArmorTesting::YELLOW;
 using Battle::FrameEnd;
-using Testing::CountOf;
-using Testing::Crop;
+using Kit::Testing::CountOf;
+using Kit::Testing::Crop;
 
 using namespace std::chrono_literals;
 
@@ -242,7 +242,7 @@ TEST_F(BattleTest, LastHitByARealShellShowsArmourZeroThenEnds)
     EXPECT_EQ(Battle::PlayFrame(), FrameEnd::Going) << "the hit counts in the next frame";
     EXPECT_TRUE(s().oponsaanhetschieten);
     EXPECT_EQ(Battle::PlayFrame(), FrameEnd::Destroyed);
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(Screens::Text(s().creditString), "0");
     EXPECT_GT(CountOf(Crop(picture, {685, 50, 691, 63}), YELLOW), 0u);
 }
@@ -251,10 +251,10 @@ TEST_F(BattleTest, ArmourTenToNineBlanksTheSecondDigit)
 {
     ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
     const Platform::Rect secondDigit{691, 50, 697, 63};
-    ASSERT_GT(CountOf(Crop(GraphTesting::CopyPicture(), secondDigit), YELLOW), 0u) << "\"10\" drawn";
+    ASSERT_GT(CountOf(Crop(Kit::GraphTesting::CopyPicture(), secondDigit), YELLOW), 0u) << "\"10\" drawn";
     s().credit = 9;
     ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(CountOf(Crop(picture, secondDigit), YELLOW), 0u);
     EXPECT_GT(CountOf(Crop(picture, {685, 50, 691, 63}), YELLOW), 0u) << "\"9\" drawn";
 }
@@ -374,10 +374,10 @@ TEST_F(BattleTest, RadarBlipsStayInsideTheFrame)
         s().vijandARR2Dnarot[0] = {0, 0};
         PlaceEnemy(1, c.ex, c.ey, 0);
         Battle::EnemyTurn(1);
-        const Platform::Picture picture = GraphTesting::CopyPicture();
+        const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
         EXPECT_EQ(CountOf(picture, SKY_BLUE) > 0, c.shown);
         if (c.shown) {
-            const Platform::Rect box = Testing::BoxOf(picture, SKY_BLUE);
+            const Platform::Rect box = Kit::Testing::BoxOf(picture, SKY_BLUE);
             EXPECT_TRUE(box.left > 450 && box.right < 600 && box.top > 0 && box.bottom < 150);
         }
     }
@@ -387,10 +387,10 @@ TEST_F(BattleTest, BlipOfTheLastFrameIsErased)
 {
     PlaceEnemy(1, 750, 0, 0);
     Battle::EnemyTurn(1);
-    const Platform::Rect first = Testing::BoxOf(GraphTesting::CopyPicture(), SKY_BLUE);
+    const Platform::Rect first = Kit::Testing::BoxOf(Kit::GraphTesting::CopyPicture(), SKY_BLUE);
     PlaceEnemy(1, -750, 1500, 0);
     Battle::EnemyTurn(1);
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(CountOf(Crop(picture, first), SKY_BLUE), 0u);
     EXPECT_GT(CountOf(picture, SKY_BLUE), 0u);
 }
@@ -404,7 +404,7 @@ TEST_F(BattleTest, BattleFrameGolden)
     }
     for (int frame = 0; frame < 8; ++frame)
         ASSERT_EQ(Battle::PlayFrame(), FrameEnd::Going);
-    ArmorTesting::ExpectGolden(GraphTesting::CopyPicture(), "battle_frame");
+    ArmorTesting::ExpectGolden(Kit::GraphTesting::CopyPicture(), "battle_frame");
 }
 
 // The whole program on the headless platform: the name is asked with no window open, and the window
@@ -413,7 +413,7 @@ TEST(BattleStart, TheWindowOpensOnlyAfterTheName)
 {
     NullPlatform::Reset();
     NullTerminal::Reset();
-    Console::Clear();
+    Kit::Console::Clear();
     Engine::ResetForTesting();
     Screens::SetDelayForTesting([](std::uint32_t) {});
     bool ran = false;
@@ -454,7 +454,7 @@ TEST(BattleStart, TheWindowOpensOnlyAfterTheName)
     EXPECT_TRUE(ran);
     EXPECT_EQ(Screens::Text(Battle::StateForTesting().Nameplayer), "Pim");
     Screens::SetDelayForTesting(nullptr);
-    Console::Clear();
+    Kit::Console::Clear();
 }
 
 } // namespace

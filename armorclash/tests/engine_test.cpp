@@ -19,7 +19,7 @@ using ArmorTesting::YELLOW;
 using Engine::Matrix;
 using Engine::pt2D;
 using Engine::pt3D;
-using Testing::CountOf;
+using Kit::Testing::CountOf;
 
 constexpr float HALF_PI = std::numbers::pi_v<float> / 2;
 constexpr float EPS = 1e-4f;
@@ -149,7 +149,7 @@ TEST_F(EngineDrawing, FigureBehindTheViewerDrawsAndErasesNothing)
 {
     // A grey ground shows any line drawn, black ones included.
     Graph::Rectangle(0, 0, 1051, 451, 7, true);
-    const Platform::Picture before = GraphTesting::CopyPicture();
+    const Platform::Picture before = Kit::GraphTesting::CopyPicture();
     Engine::Kijker(0, 0, 0, 0, 0, 0);
     Engine::Bol(0, -500, 0, 10, 1);
     Engine::Tank(0, -800, 0, 2);
@@ -157,7 +157,7 @@ TEST_F(EngineDrawing, FigureBehindTheViewerDrawsAndErasesNothing)
     Engine::DrawTank(2, 15);
     Engine::DrawBol(1, 0);
     Engine::DrawTank(2, 0);
-    EXPECT_TRUE(Kit::SamePixels(before, GraphTesting::CopyPicture()));
+    EXPECT_TRUE(Kit::SamePixels(before, Kit::GraphTesting::CopyPicture()));
 }
 
 TEST_F(EngineDrawing, SegmentTouchingTheEyePlaneIsSkipped)
@@ -169,10 +169,10 @@ TEST_F(EngineDrawing, SegmentTouchingTheEyePlaneIsSkipped)
     const auto& hullBottom = Engine::TankImage(1)[0][0];
     EXPECT_EQ(hullBottom[0], (pt2D{0, 0}));
     EXPECT_EQ(hullBottom[1], (pt2D{0, 0}));
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     // The far edge of the hull bottom is drawn; the edges leaving the plane would start at (0, 0).
-    EXPECT_GT(CountOf(Testing::Crop(picture, {540, 400, 560, 450}), YELLOW), 0u);
-    EXPECT_EQ(CountOf(Testing::Crop(picture, {0, 0, 100, 100}), YELLOW), 0u);
+    EXPECT_GT(CountOf(Kit::Testing::Crop(picture, {540, 400, 560, 450}), YELLOW), 0u);
+    EXPECT_EQ(CountOf(Kit::Testing::Crop(picture, {0, 0, 100, 100}), YELLOW), 0u);
 }
 
 TEST_F(EngineDrawing, DrawingInColourZeroThenInAColourRedrawsFully)
@@ -180,14 +180,14 @@ TEST_F(EngineDrawing, DrawingInColourZeroThenInAColourRedrawsFully)
     Engine::Kijker(0, 0, 0, 0, 0, 0);
     Engine::Tank(0, 1500, 0, 4);
     Engine::DrawTank(4, 15);
-    const Platform::Picture drawn = GraphTesting::CopyPicture();
+    const Platform::Picture drawn = Kit::GraphTesting::CopyPicture();
     ASSERT_GT(CountOf(drawn, YELLOW), 200u);
 
     Engine::DrawTank(4, 0);
-    EXPECT_EQ(CountOf(GraphTesting::CopyPicture(), YELLOW), 0u);
+    EXPECT_EQ(CountOf(Kit::GraphTesting::CopyPicture(), YELLOW), 0u);
 
     Engine::DrawTank(4, 15);
-    EXPECT_TRUE(Kit::SamePixels(drawn, GraphTesting::CopyPicture()));
+    EXPECT_TRUE(Kit::SamePixels(drawn, Kit::GraphTesting::CopyPicture()));
 }
 
 TEST_F(EngineDrawing, RedrawErasesTheOldImageOnly)
@@ -199,7 +199,7 @@ TEST_F(EngineDrawing, RedrawErasesTheOldImageOnly)
     Engine::DrawTank(1, 15);
     Engine::Tank(300, 2500, 0, 1);
     Engine::DrawTank(1, 15);
-    const Platform::Picture moved = GraphTesting::CopyPicture();
+    const Platform::Picture moved = Kit::GraphTesting::CopyPicture();
 
     // The same scene drawn fresh: the sphere and the tank at its second place only.
     Graph::ClearScreen(0);
@@ -209,7 +209,7 @@ TEST_F(EngineDrawing, RedrawErasesTheOldImageOnly)
     Engine::DrawBol(7, 15);
     Engine::Tank(300, 2500, 0, 1);
     Engine::DrawTank(1, 15);
-    EXPECT_TRUE(Kit::SamePixels(moved, GraphTesting::CopyPicture()));
+    EXPECT_TRUE(Kit::SamePixels(moved, Kit::GraphTesting::CopyPicture()));
 }
 
 } // namespace

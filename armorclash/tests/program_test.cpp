@@ -31,8 +31,8 @@ namespace {
 using ArmorTesting::GREEN;
 using ArmorTesting::GREY;
 using ArmorTesting::YELLOW;
-using Testing::CountOf;
-using Testing::Crop;
+using Kit::Testing::CountOf;
+using Kit::Testing::Crop;
 using namespace std::chrono_literals;
 
 constexpr auto WAIT_LIMIT = 10s;
@@ -162,7 +162,7 @@ Platform::Picture Scenery()
     NullPlatform::Reset();
     EXPECT_TRUE(Graph::Init(1, 225, 1050, 450));
     Screens::Achtergrond();
-    Platform::Picture picture = GraphTesting::CopyPicture();
+    Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     Graph::Exit();
     return picture;
 }
@@ -202,7 +202,7 @@ TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
     } while (!Kit::SamePixels(WithoutInstruments(battle), scenery) &&
              std::chrono::steady_clock::now() < deadline);
     // Moon, mountains, stars, radar frame, crosshair and labels, exactly as drawn.
-    const Platform::Rect changed = Testing::ChangedBox(WithoutInstruments(battle), scenery);
+    const Platform::Rect changed = Kit::Testing::ChangedBox(WithoutInstruments(battle), scenery);
     EXPECT_TRUE(changed.Empty()) << "differs in x " << changed.left << ".." << changed.right << ", y "
                                  << changed.top << ".." << changed.bottom;
     EXPECT_EQ(battle.At(35, 50), GREY) << "moon";
@@ -227,7 +227,7 @@ TEST_F(ProgramTest, BattleToFinalPageWithPipedKeys)
     std::snprintf(name, sizeof name, "snapshot-%03d.png", snapshots + 1);
     Platform::Picture page;
     ASSERT_TRUE(ReadSnapshot(folder / name, page));
-    EXPECT_GT(Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW).Width(), 40 * 6);
+    EXPECT_GT(Kit::Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW).Width(), 40 * 6);
     EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), ArmorTesting::DARK_BLUE), 0u) << "GAME OVER !!!";
 }
 

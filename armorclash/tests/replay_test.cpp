@@ -20,9 +20,9 @@ TEST(Replay, ABattleReplaysToTheSameTextAndPicture)
 {
     const fs::path folder = fs::path(testing::TempDir()) / ("armorclash-replay-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const ProgramRun::Session s = ProgramRun::RecordAndReplay(
+    const Kit::ProgramRun::Session s = Kit::ProgramRun::RecordAndReplay(
         ARMORCLASH_PROGRAM, folder, "Pim\n8888 9 q", [](const fs::path&) {}, 60s);
-    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_NE(s.recorded.output.find("To Exit the Window, press Q"), std::string::npos) << s.recorded.output;
     fs::remove_all(folder);

@@ -26,9 +26,9 @@ using ArmorTesting::DARK_GREY;
 using ArmorTesting::GREEN;
 using ArmorTesting::PushChar;
 using ArmorTesting::YELLOW;
+using Kit::Testing::CountOf;
+using Kit::Testing::Crop;
 using Screens::ToStringArr;
-using Testing::CountOf;
-using Testing::Crop;
 
 std::string Fixed(double r, std::uint32_t place)
 {
@@ -109,8 +109,8 @@ void Type(const Platform::KeyEvent& key)
 {
     Platform::KeyEvent up = key;
     up.keyDown = false;
-    Console::Push(key);
-    Console::Push(up);
+    Kit::Console::Push(key);
+    Kit::Console::Push(up);
 }
 
 Platform::KeyEvent Char(unsigned char c)
@@ -133,11 +133,11 @@ const Platform::KeyEvent CTRL_A =
 // The page stops reading at its q: ending at a key before it would leave more in the queue.
 void ExpectOnlyTheKeyUpOfQLeft()
 {
-    const std::optional<Platform::KeyEvent> left = Console::TryPop();
+    const std::optional<Platform::KeyEvent> left = Kit::Console::TryPop();
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->character, 'q');
     EXPECT_FALSE(left->keyDown);
-    EXPECT_FALSE(Console::Peek().has_value());
+    EXPECT_FALSE(Kit::Console::Peek().has_value());
 }
 
 class ScreensTest : public ArmorTesting::WindowTest {
@@ -174,7 +174,7 @@ TEST_F(ScreensTest, LastpageShowsTheResultUntilLowerQ)
     EXPECT_EQ(delays.size(), 3u);
     for (const std::uint32_t ms : delays)
         EXPECT_LE(ms, 50u);
-    const Platform::Picture page = GraphTesting::CopyPicture();
+    const Platform::Picture page = Kit::GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(Crop(page, {465, 120, 543, 133}), DARK_BLUE), 0u) << "GAME OVER !!!";
     ArmorTesting::ExpectGolden(page, "final_page");
 }
@@ -195,7 +195,7 @@ TEST_F(ScreensTest, LastpageIgnoresQAndSecondCodes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Console::Clear();
+        Kit::Console::Clear();
         delays.clear();
         Type(c.key);
         TypeDuringWaits({{Char('x')}, {Char('q')}});
@@ -234,9 +234,9 @@ TEST_F(ScreensTest, LastpageShowsTheNameBonus)
 {
     PushChar('q');
     Screens::Lastpage(1, 4, ToStringArr("Pim"), ToStringArr("4"));
-    const Platform::Picture page = GraphTesting::CopyPicture();
+    const Platform::Picture page = Kit::GraphTesting::CopyPicture();
     // The bonus line is far longer than the short verdict "Loser!!!" would be; name in yellow.
-    const Platform::Rect verdict = Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW);
+    const Platform::Rect verdict = Kit::Testing::BoxOf(Crop(page, {522, 228, 1050, 241}), YELLOW);
     EXPECT_GT(verdict.Width(), 40 * 6);
     EXPECT_GT(CountOf(Crop(page, {525, 73, 543, 86}), YELLOW), 0u);
 }
@@ -247,11 +247,11 @@ TEST_F(ScreensTest, CrashWaitsTenSecondsAndEndsWithTheMessage)
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0u), 10080u);
     EXPECT_EQ(delays.front(), 1000u);
     EXPECT_EQ(delays.back(), 2500u);
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
     // The flash covers the window around the impact; the bar holds the green message.
     EXPECT_EQ(picture.At(100, 400), DARK_GREY);
     EXPECT_EQ(picture.At(1000, 50), DARK_GREY);
-    const Platform::Rect text = Testing::BoxOf(picture, GREEN);
+    const Platform::Rect text = Kit::Testing::BoxOf(picture, GREEN);
     EXPECT_EQ(text.left, 420);
     EXPECT_EQ(text.right - 1 < 680, true);
     EXPECT_GE(text.top, 219);

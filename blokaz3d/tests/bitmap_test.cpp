@@ -28,7 +28,7 @@
 
 namespace {
 
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 using Screen::Rgb;
 
@@ -79,7 +79,7 @@ protected:
         fs::create_directories(folder);
         fs::current_path(folder);
         Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
-        background = GraphTesting::CopyPicture();
+        background = Kit::GraphTesting::CopyPicture();
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ protected:
     {
         std::ofstream("t.bmp", std::ios::binary | std::ios::trunc) << bytes;
         Bitmap::DrawBitmap(X0, Y0, "t.bmp");
-        return GraphTesting::CopyPicture();
+        return Kit::GraphTesting::CopyPicture();
     }
     fs::path home, folder;
     Platform::Picture background;
@@ -117,8 +117,8 @@ TEST_F(TitlePicture, RowsArePaddedToFourBytesAndStoredBottomFirst)
                           expected)
                     << "pixel " << x << ", " << y << " value " << int(v);
             }
-        EXPECT_EQ(Testing::ChangedBox(background, p).right, X0 + static_cast<std::int32_t>(width));
-        EXPECT_EQ(Testing::ChangedBox(background, p).bottom, Y0 + 3);
+        EXPECT_EQ(Kit::Testing::ChangedBox(background, p).right, X0 + static_cast<std::int32_t>(width));
+        EXPECT_EQ(Kit::Testing::ChangedBox(background, p).bottom, Y0 + 3);
     }
 }
 
@@ -146,9 +146,9 @@ TEST_F(TitlePicture, DamagedFilesDrawAtMostWhatTheyHold)
         SCOPED_TRACE(c.what);
         Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
         const Platform::Picture p = Draw(c.bytes);
-        const Platform::Rect changed = Testing::ChangedBox(background, p);
+        const Platform::Rect changed = Kit::Testing::ChangedBox(background, p);
         EXPECT_EQ(Platform::Union(changed, c.changed), c.changed);
-        EXPECT_LE(Testing::CountOf(p, Rgb(Bitmap::color[1])), 1000u);
+        EXPECT_LE(Kit::Testing::CountOf(p, Rgb(Bitmap::color[1])), 1000u);
         EXPECT_EQ(OpenFiles(), files) << "the file is closed";
     }
     Graph::Rectangle(0, 0, 950, 550, BACKGROUND, true);
@@ -162,7 +162,7 @@ TEST_F(TitlePicture, MissingFileDrawsNothing)
     Bitmap::DrawBitmap(X0, Y0, "Blokaz3D.bmp");
     fs::create_directory("folder.bmp");
     Bitmap::DrawBitmap(X0, Y0, "folder.bmp");
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), background));
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), background));
 }
 
 TEST_F(TitlePicture, CommittedPictureFitsBothScreens)
@@ -192,8 +192,8 @@ TEST_F(TitlePicture, CommittedPictureFitsBothScreens)
     fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", "Blokaz3D.bmp");
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     Bitmap::DrawBitmap(325, 130, "Blokaz3D.bmp");
-    const Platform::Picture intro = GraphTesting::CopyPicture();
-    const Platform::Rect drawn = Testing::ChangedBox(Testing::Filled(950, 550, 0), intro);
+    const Platform::Picture intro = Kit::GraphTesting::CopyPicture();
+    const Platform::Rect drawn = Kit::Testing::ChangedBox(Kit::Testing::Filled(950, 550, 0), intro);
     EXPECT_FALSE(drawn.Empty());
     EXPECT_EQ(Platform::Union(drawn, {325, 130, 325 + static_cast<std::int32_t>(width), 250}),
               (Platform::Rect{325, 130, 325 + static_cast<std::int32_t>(width), 250}));

@@ -16,9 +16,9 @@
 
 namespace {
 
-using ProgramRun::Damage;
-using ProgramRun::ReadFile;
-using ProgramRun::WriteFile;
+using Kit::ProgramRun::Damage;
+using Kit::ProgramRun::ReadFile;
+using Kit::ProgramRun::WriteFile;
 namespace fs = std::filesystem;
 
 // Starting the game, one game quit at once, and leaving from the outro: a second or two normally.
@@ -35,7 +35,7 @@ std::string AbsurdSizes(const std::string& good)
     return s;
 }
 
-const std::vector<Damage> DAMAGES = ProgramRun::Damages(AbsurdSizes, 7);
+const std::vector<Damage> DAMAGES = Kit::ProgramRun::Damages(AbsurdSizes, 7);
 
 class DamagedData : public testing::Test {
 protected:
@@ -60,9 +60,9 @@ protected:
             WriteFile(f / "highscore.dat", *table);
         return f;
     }
-    static ProgramRun::Started Start(const fs::path& folder)
+    static Kit::ProgramRun::Started Start(const fs::path& folder)
     {
-        return ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, KEYS, folder / "shots");
+        return Kit::ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, KEYS, folder / "shots");
     }
     static std::string Shot(const fs::path& folder)
     {
@@ -98,7 +98,7 @@ TEST_F(DamagedData, TableFileDamagedShowsTheDefaultTableAndKeepsTheFile)
     const std::string own = OwnTable();
     const fs::path whole = Folder("whole", nullptr, true, &own);
     std::vector<std::pair<const Damage*, fs::path>> damaged;
-    std::vector<ProgramRun::Started> runs{Start(none), Start(whole)};
+    std::vector<Kit::ProgramRun::Started> runs{Start(none), Start(whole)};
     for (const Damage& d : DAMAGES) {
         if (d.missing)
             continue; // That is the "none" run.
@@ -106,11 +106,11 @@ TEST_F(DamagedData, TableFileDamagedShowsTheDefaultTableAndKeepsTheFile)
         damaged.emplace_back(&d, Folder(std::string("table-") + d.what, nullptr, true, &bytes));
         runs.push_back(Start(damaged.back().second));
     }
-    std::vector<ProgramRun::Result> results;
-    for (const ProgramRun::Started& s : runs)
-        results.push_back(ProgramRun::Finish(s, LIMIT));
-    ASSERT_TRUE(ProgramRun::EndedCleanly(results[0])) << results[0].output;
-    ASSERT_TRUE(ProgramRun::EndedCleanly(results[1])) << results[1].output;
+    std::vector<Kit::ProgramRun::Result> results;
+    for (const Kit::ProgramRun::Started& s : runs)
+        results.push_back(Kit::ProgramRun::Finish(s, LIMIT));
+    ASSERT_TRUE(Kit::ProgramRun::EndedCleanly(results[0])) << results[0].output;
+    ASSERT_TRUE(Kit::ProgramRun::EndedCleanly(results[1])) << results[1].output;
     const std::string defaults = Shot(none);
     ASSERT_FALSE(defaults.empty());
     ASSERT_NE(Shot(whole), defaults) << "a table of its own shows differently";
@@ -118,7 +118,7 @@ TEST_F(DamagedData, TableFileDamagedShowsTheDefaultTableAndKeepsTheFile)
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         const auto& [d, folder] = damaged[i];
         SCOPED_TRACE(d->what);
-        EXPECT_TRUE(ProgramRun::EndedCleanly(results[i + 2])) << results[i + 2].output;
+        EXPECT_TRUE(Kit::ProgramRun::EndedCleanly(results[i + 2])) << results[i + 2].output;
         EXPECT_EQ(Shot(folder), defaults) << "the outro shows the default table";
         EXPECT_EQ(ReadFile(folder / "highscore.dat"), d->make(own)) << "the damaged file is left alone";
     }
@@ -129,7 +129,7 @@ TEST_F(DamagedData, TitlePictureDamagedStillEndsCleanly)
     const std::string empty;
     const fs::path none = Folder("no-picture", &empty, false, nullptr);
     std::vector<std::pair<const Damage*, fs::path>> damaged;
-    std::vector<ProgramRun::Started> runs{Start(none)};
+    std::vector<Kit::ProgramRun::Started> runs{Start(none)};
     for (const Damage& d : DAMAGES) {
         if (d.missing)
             continue;
@@ -137,16 +137,16 @@ TEST_F(DamagedData, TitlePictureDamagedStillEndsCleanly)
         damaged.emplace_back(&d, Folder(std::string("picture-") + d.what, &bytes, true, nullptr));
         runs.push_back(Start(damaged.back().second));
     }
-    std::vector<ProgramRun::Result> results;
-    for (const ProgramRun::Started& s : runs)
-        results.push_back(ProgramRun::Finish(s, LIMIT));
-    ASSERT_TRUE(ProgramRun::EndedCleanly(results[0])) << results[0].output;
+    std::vector<Kit::ProgramRun::Result> results;
+    for (const Kit::ProgramRun::Started& s : runs)
+        results.push_back(Kit::ProgramRun::Finish(s, LIMIT));
+    ASSERT_TRUE(Kit::ProgramRun::EndedCleanly(results[0])) << results[0].output;
     const std::string noPicture = Shot(none);
     ASSERT_FALSE(noPicture.empty());
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         const auto& [d, folder] = damaged[i];
         SCOPED_TRACE(d->what);
-        EXPECT_TRUE(ProgramRun::EndedCleanly(results[i + 1])) << results[i + 1].output;
+        EXPECT_TRUE(Kit::ProgramRun::EndedCleanly(results[i + 1])) << results[i + 1].output;
         EXPECT_FALSE(Shot(folder).empty()) << "the game got to its outro";
         if (std::string(d->what) == "empty") {
             EXPECT_EQ(Shot(folder), noPicture) << "an empty file shows no picture";

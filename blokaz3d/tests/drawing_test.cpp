@@ -122,12 +122,12 @@ TEST_F(PitDrawing, GridWithAndWithoutSubGrid)
         GraphField::gSubGrid = sub;
         Graph::Rectangle(0, 0, 950, 550, 0, true);
         GraphField::DrawGrid();
-        const Platform::Picture p = GraphTesting::CopyPicture();
+        const Platform::Picture p = Kit::GraphTesting::CopyPicture();
         for (const Point& pt : points) {
             SCOPED_TRACE(testing::Message() << pt.what << (sub ? " with" : " without") << " the sub-grid");
             EXPECT_EQ(p.At(pt.x, pt.y) == Rgb(7), sub ? pt.withSubGrid : pt.withoutSubGrid);
         }
-        EXPECT_TRUE(Platform::Intersect(Testing::BoxOf(p, Rgb(7)), {0, 0, 950, 550}) ==
+        EXPECT_TRUE(Platform::Intersect(Kit::Testing::BoxOf(p, Rgb(7)), {0, 0, 950, 550}) ==
                     (Platform::Rect{10, 10, 511, 511}));
     }
 }
@@ -143,20 +143,21 @@ TEST_F(PitDrawing, RestoringThePitAfterAMoveIsExact)
     GraphField::AddShape(-1, -1, -1, Block[1].Shape); // Cubes in layers 0 and 1 of the corner.
     GraphField::AddShape(3, 3, -1, Block[6].Shape);
     GraphField::DrawField(true);
-    const Platform::Picture pit = GraphTesting::CopyPicture();
+    const Platform::Picture pit = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(TopColour(pit, 1, 1, 1), Rgb(2)) << "layer 1 in colour 2";
     EXPECT_EQ(TopColour(pit, 4, 4, 1), Rgb(2));
 
     GraphField::DrawShape(2, 2, 5, Block[0].Shape);
-    const Platform::Picture moved = GraphTesting::CopyPicture();
+    const Platform::Picture moved = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(TopColour(moved, 3, 3, 8), Rgb(13)) << "the falling block's top";
-    const Platform::Rect changed = Testing::ChangedBox(pit, moved);
+    const Platform::Rect changed = Kit::Testing::ChangedBox(pit, moved);
     EXPECT_FALSE(changed.Empty());
     EXPECT_GE(changed.left, 10);
     EXPECT_LE(changed.right, 511);
 
     GraphField::DrawField(false);
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), pit)) << "the pit comes back pixel for pixel";
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), pit))
+        << "the pit comes back pixel for pixel";
 }
 
 TEST_F(PitDrawing, FirstRestoreWithoutAStoredPictureRendersThePit)
@@ -164,11 +165,11 @@ TEST_F(PitDrawing, FirstRestoreWithoutAStoredPictureRendersThePit)
     GraphField::AddShape(2, 2, 0, Block[7].Shape);
     ASSERT_EQ(GraphField::bmp, 0u);
     GraphField::DrawField(false);
-    const Platform::Picture first = GraphTesting::CopyPicture();
+    const Platform::Picture first = Kit::GraphTesting::CopyPicture();
     EXPECT_NE(GraphField::bmp, 0u);
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     GraphField::DrawField(true);
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), first));
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), first));
     EXPECT_EQ(TopColour(first, 2, 3, 0), Rgb(1)) << "layer 0 in colour 1";
 }
 
@@ -190,7 +191,7 @@ TEST_F(PitDrawing, HelpViewsShowTheBlockOnly)
         SCOPED_TRACE(c.what);
         GraphFieldHelp::DrawSideView(c.x0, c.y0, c.z0, Block[c.block].Shape);
         GraphFieldHelp::DrawTopView(c.x0, c.y0, c.z0, Block[c.block].Shape);
-        const Platform::Picture p = GraphTesting::CopyPicture();
+        const Platform::Picture p = Kit::GraphTesting::CopyPicture();
         for (std::uint32_t i = 0; i < 8; ++i) {
             for (std::uint32_t j = 0; j < 12; ++j)
                 EXPECT_EQ(p.At(520 + 20 * i + 10, 100 + 20 * j + 10) == Rgb(13), c.side.count({i, j}) == 1)
@@ -239,9 +240,9 @@ TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
                 GraphField::ClearField();
                 GraphField::DrawGrid();
                 drawEveryCube(Bitmap::BLACK, layerColour, inField);
-                const Platform::Picture everyCube = GraphTesting::CopyPicture();
+                const Platform::Picture everyCube = Kit::GraphTesting::CopyPicture();
                 GraphField::DrawField(true);
-                ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyCube)) << "the pit";
+                ASSERT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), everyCube)) << "the pit";
 
                 // The falling block over the pit, partly out of it at the top and at the sides.
                 Blocks::BlockType shape{};
@@ -259,10 +260,10 @@ TEST_F(PitDrawing, LeavingOutHiddenCubesChangesNoPixel)
                 };
                 drawEveryCube(
                     Bitmap::BRIGHTWHITE, [](std::uint32_t) { return Bitmap::LIGHTRED; }, inShape);
-                const Platform::Picture everyBlockCube = GraphTesting::CopyPicture();
+                const Platform::Picture everyBlockCube = Kit::GraphTesting::CopyPicture();
                 GraphField::DrawField(false);
                 GraphField::DrawShape(x0, y0, z0, shape);
-                ASSERT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), everyBlockCube))
+                ASSERT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), everyBlockCube))
                     << "the block at " << x0 << ", " << y0 << ", " << z0;
             }
 }
@@ -284,7 +285,7 @@ TEST_F(PitDrawing, GameScreen)
     GraphFieldHelp::DrawTopView(2, 2, 6, Block[9].Shape);
     Score::ScoreBord(Score::SCORE_ACT, "", 40);
     Score::ScoreBord(Score::CUBES_PLAYED_ACT, "", 4);
-    Screen::ExpectGolden(GraphTesting::CopyPicture(), "game_screen");
+    Screen::ExpectGolden(Kit::GraphTesting::CopyPicture(), "game_screen");
 }
 
 } // namespace

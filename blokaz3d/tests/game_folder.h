@@ -24,7 +24,7 @@ inline void Prepare(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(std::filesystem::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", folder / "Blokaz3D.bmp");
-    ProgramRun::WriteFile(folder / "highscore.dat", EmptyTable());
+    Kit::ProgramRun::WriteFile(folder / "highscore.dat", EmptyTable());
 }
 
 } // namespace GameFolder

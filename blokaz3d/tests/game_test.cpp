@@ -36,7 +36,7 @@
 
 namespace {
 
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -135,8 +135,8 @@ TEST(Game, SwitchesAndTheIntroScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The game with piped standard input and output; at the end of the input the game ends.
-        const ProgramRun::Result run =
-            ProgramRun::Finish(ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, c.keys, {}, {}, c.args), WAIT);
+        const Kit::ProgramRun::Result run = Kit::ProgramRun::Finish(
+            Kit::ProgramRun::Start(BLOKAZ3D_PROGRAM, folder, c.keys, {}, {}, c.args), WAIT);
         ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
         EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
         std::size_t at = 0;

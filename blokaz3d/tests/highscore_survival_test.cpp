@@ -30,8 +30,8 @@
 
 namespace {
 
-using ProgramRun::ReadFile;
-using ProgramRun::WriteFile;
+using Kit::ProgramRun::ReadFile;
+using Kit::ProgramRun::WriteFile;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -101,7 +101,8 @@ TEST_F(Folder, GameKilledWhileSavingLeavesTheOldOrTheNewTable)
         SCOPED_TRACE(round);
         const std::string before = ReadFile(folder / "highscore.dat");
         const std::string name = "Ronde " + std::to_string(round);
-        const ProgramRun::Started game = ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
+        const Kit::ProgramRun::Started game =
+            Kit::ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
         ASSERT_GT(game.pid, 0);
         std::string seen;
         const std::string start = " q";
@@ -162,12 +163,12 @@ TEST_F(Folder, TwoCopiesInOneFolderKeepBothEntries)
     WriteFile(folder / "highscore.dat", records + std::string(sum.begin(), sum.end()));
 
     struct Copy {
-        ProgramRun::Started game;
+        Kit::ProgramRun::Started game;
         std::string seen;
     };
     Copy copies[2];
     for (Copy& c : copies) {
-        c.game = ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
+        c.game = Kit::ProgramRun::StartWithInput(BLOKAZ3D_PROGRAM, folder, {"-v"});
         ASSERT_GT(c.game.pid, 0);
     }
     // Both games played and quit, both at their name entry with the table as it was loaded.
@@ -181,8 +182,8 @@ TEST_F(Folder, TwoCopiesInOneFolderKeepBothEntries)
         const std::string typed = names[i] + "\rq";
         ASSERT_EQ(write(copies[i].game.input, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
         close(copies[i].game.input);
-        const ProgramRun::Result r = ProgramRun::Finish(copies[i].game, std::chrono::seconds(60));
-        ASSERT_TRUE(ProgramRun::EndedCleanly(r)) << r.output;
+        const Kit::ProgramRun::Result r = Kit::ProgramRun::Finish(copies[i].game, std::chrono::seconds(60));
+        ASSERT_TRUE(Kit::ProgramRun::EndedCleanly(r)) << r.output;
         ASSERT_NE(ReadFile(folder / "highscore.dat"), before) << names[i] << " saved nothing";
     }
     const std::string after = ReadFile(folder / "highscore.dat");

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
 using GameFolder::EmptyTable;
@@ -26,7 +26,7 @@ using GameFolder::EmptyTable;
 void Prepare(const fs::path& folder)
 {
     GameFolder::Prepare(folder);
-    ProgramRun::WriteFile(folder / HighScore::TEMP_FILE_NAME, "left over");
+    Kit::ProgramRun::WriteFile(folder / HighScore::TEMP_FILE_NAME, "left over");
 }
 
 // Every entry below folder with its bytes (or "<folder>").
@@ -48,9 +48,9 @@ TEST(ReplayFiles, ASaveReadBackReplaysWithoutWritingThePlayersFolder)
     Prepare(root / "recorded");
     fs::create_directories(root / "recorded-shots");
     // Two games, each entering the table under a name; the second loads the table the first saved.
-    const ProgramRun::Result recorded = ProgramRun::Finish(
-        ProgramRun::Start(BLOKAZ3D_PROGRAM, root / "recorded", " qPim\r  qAns\r\x1b", root / "recorded-shots",
-                          {"GAMEKIT_RECORD=" + recording.string()}),
+    const Kit::ProgramRun::Result recorded = Kit::ProgramRun::Finish(
+        Kit::ProgramRun::Start(BLOKAZ3D_PROGRAM, root / "recorded", " qPim\r  qAns\r\x1b",
+                               root / "recorded-shots", {"GAMEKIT_RECORD=" + recording.string()}),
         60s);
     const std::string table = ReadFile(root / "recorded" / "highscore.dat");
     ASSERT_EQ(table.size(), HighScore::FILE_SIZE);
@@ -61,21 +61,22 @@ TEST(ReplayFiles, ASaveReadBackReplaysWithoutWritingThePlayersFolder)
     const fs::path player = root / "player";
     Prepare(player);
     const auto before = Contents(player);
-    ProgramRun::Started replays[2];
+    Kit::ProgramRun::Started replays[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path own = root / ("replay-" + std::to_string(i));
         fs::create_directories(own / "shots");
         fs::create_directories(own / "tmp");
-        replays[i] =
-            ProgramRun::Start(BLOKAZ3D_PROGRAM, player, "", own / "shots",
-                              {"GAMEKIT_REPLAY=" + recording.string(), "TMPDIR=" + (own / "tmp").string()});
+        replays[i] = Kit::ProgramRun::Start(
+            BLOKAZ3D_PROGRAM, player, "", own / "shots",
+            {"GAMEKIT_REPLAY=" + recording.string(), "TMPDIR=" + (own / "tmp").string()});
     }
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("replay " + std::to_string(i));
         const fs::path own = root / ("replay-" + std::to_string(i));
-        const ProgramRun::Session s{recorded, ProgramRun::Finish(replays[i], 60s), root / "recorded",
-                                    own / "shots", root / "recorded-shots" / "snapshot-001.png"};
-        ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+        const Kit::ProgramRun::Session s{recorded, Kit::ProgramRun::Finish(replays[i], 60s),
+                                         root / "recorded", own / "shots",
+                                         root / "recorded-shots" / "snapshot-001.png"};
+        ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
         EXPECT_TRUE(fs::is_empty(own / "tmp")) << "the replay left files behind in its TMPDIR";
     }
     EXPECT_EQ(Contents(player), before) << "a replay changed the player's folder";
@@ -91,15 +92,15 @@ TEST(ReplayFiles, TheKeptSessionOfManyGamesLeavesThePlayersFolderAsItWas)
     const fs::path player = root / "player";
     fs::create_directories(player);
     fs::copy_file(fs::path(BLOKAZ3D_DATA_DIR) / "Blokaz3D.bmp", player / "Blokaz3D.bmp");
-    ProgramRun::WriteFile(player / "highscore.dat", EmptyTable());
+    Kit::ProgramRun::WriteFile(player / "highscore.dat", EmptyTable());
     fs::create_directories(root / "tmp");
     const auto before = Contents(player);
     const fs::path kept = fs::path(BLOKAZ3D_BENCH_SESSIONS) / "blokaz3d-five-minutes.rec";
-    const ProgramRun::Result r = ProgramRun::Finish(
-        ProgramRun::Start(BLOKAZ3D_PROGRAM, player, "", {},
-                          {"GAMEKIT_REPLAY=" + kept.string(), "TMPDIR=" + (root / "tmp").string()}),
+    const Kit::ProgramRun::Result r = Kit::ProgramRun::Finish(
+        Kit::ProgramRun::Start(BLOKAZ3D_PROGRAM, player, "", {},
+                               {"GAMEKIT_REPLAY=" + kept.string(), "TMPDIR=" + (root / "tmp").string()}),
         120s);
-    ASSERT_TRUE(ProgramRun::EndedCleanly(r)) << "the replay was refused or failed:\n" << r.output;
+    ASSERT_TRUE(Kit::ProgramRun::EndedCleanly(r)) << "the replay was refused or failed:\n" << r.output;
     EXPECT_EQ(Contents(player), before) << "the replay changed the player's folder";
     EXPECT_TRUE(fs::is_empty(root / "tmp")) << "the replay left files behind in its TMPDIR";
     fs::remove_all(root);

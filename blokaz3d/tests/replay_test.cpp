@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 using namespace std::chrono_literals;
 
 using GameFolder::EmptyTable;
@@ -28,9 +28,9 @@ TEST(Replay, AGameThatEntersTheTableReplaysToTheSameTextPictureAndTable)
     const fs::path folder = fs::path(testing::TempDir()) / ("blokaz3d-replay-" + std::to_string(getpid()));
     fs::remove_all(folder);
     // Past the intro, the game quit, a name for the table, and out of the outro.
-    const ProgramRun::Session s =
-        ProgramRun::RecordAndReplay(BLOKAZ3D_PROGRAM, folder, " qPim\r\x1b", Prepare, 60s);
-    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    const Kit::ProgramRun::Session s =
+        Kit::ProgramRun::RecordAndReplay(BLOKAZ3D_PROGRAM, folder, " qPim\r\x1b", Prepare, 60s);
+    ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
 
     const std::string table = ReadFile(s.recordedFolder / "highscore.dat");
     ASSERT_EQ(table.size(), HighScore::FILE_SIZE);
@@ -50,9 +50,9 @@ TEST(Replay, TheBenchmarksFiveMinuteSessionStillReplays)
     fs::create_directories(folder / "run");
     Prepare(folder / "run");
     const fs::path kept = fs::path(BLOKAZ3D_BENCH_SESSIONS) / "blokaz3d-five-minutes";
-    const ProgramRun::Session s =
-        ProgramRun::ReplayKept(BLOKAZ3D_PROGRAM, folder / "run", kept, "", false, folder / "replayed", 120s);
-    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    const Kit::ProgramRun::Session s = Kit::ProgramRun::ReplayKept(BLOKAZ3D_PROGRAM, folder / "run", kept, "",
+                                                                   false, folder / "replayed", 120s);
+    ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
     EXPECT_GE(s.recorded.seconds, 300.0);
     fs::remove_all(folder);
 }

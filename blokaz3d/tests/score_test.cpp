@@ -14,8 +14,8 @@
 
 namespace {
 
+using Kit::Testing::BoxOf;
 using Screen::Rgb;
-using Testing::BoxOf;
 
 // The digits' rows as the board's font gives them, 7 bits each, leftmost column 0x40.
 const std::map<char, std::array<std::uint8_t, 14>> DIGITS = {
@@ -65,7 +65,7 @@ TEST_F(Board, NumbersStandWhereTheFieldsSay)
         SCOPED_TRACE(c.text);
         Score::ScoreBord(c.field, "ignored", 99999999); // Something to clear first.
         Score::ScoreBord(c.field, "ignored", c.value);
-        ExpectDigits(GraphTesting::CopyPicture(), c.x0, c.y0, c.text);
+        ExpectDigits(Kit::GraphTesting::CopyPicture(), c.x0, c.y0, c.text);
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(Board, InformationFieldBlockSizeFollowsTheLength)
         Graph::Rectangle(0, 0, 950, 550, 0, true); // Long texts run past the field's clear area.
         Score::InitScoreBord();
         Score::ScoreBord(Score::GAME_INFO_ACT, std::string(length, 'H'), 0);
-        const Platform::Rect box = BoxOf(GraphTesting::CopyPicture(), Rgb(5));
+        const Platform::Rect box = BoxOf(Kit::GraphTesting::CopyPicture(), Rgb(5));
         // Blocks are filled squares one pixel short of their size; size 1 plots start one row lower.
         const std::int32_t cell = size == 1 ? 1 : size - 1;
         EXPECT_EQ(box.left, 700 + size);
@@ -92,23 +92,24 @@ TEST_F(Board, InformationFieldBlockSizeFollowsTheLength)
 TEST_F(Board, HighScoreNoticeLeavesACellForTheSpaceAndClearsAway)
 {
     Score::InitScoreBord();
-    const Platform::Picture board = GraphTesting::CopyPicture();
+    const Platform::Picture board = Kit::GraphTesting::CopyPicture();
     Score::ScoreBord(Score::GAME_INFO_ACT, "HIGH SCORE", 0);
-    const Platform::Picture notice = GraphTesting::CopyPicture();
-    EXPECT_EQ(BoxOf(Testing::Crop(notice, {700 + 4 * 16, 250, 700 + 5 * 16, 306}), Rgb(5)), Platform::Rect{})
+    const Platform::Picture notice = Kit::GraphTesting::CopyPicture();
+    EXPECT_EQ(BoxOf(Kit::Testing::Crop(notice, {700 + 4 * 16, 250, 700 + 5 * 16, 306}), Rgb(5)),
+              Platform::Rect{})
         << "the fifth character cell is empty";
-    EXPECT_FALSE(BoxOf(Testing::Crop(notice, {700 + 3 * 16, 250, 700 + 4 * 16, 306}), Rgb(5)).Empty());
-    EXPECT_FALSE(BoxOf(Testing::Crop(notice, {700 + 5 * 16, 250, 700 + 6 * 16, 306}), Rgb(5)).Empty());
+    EXPECT_FALSE(BoxOf(Kit::Testing::Crop(notice, {700 + 3 * 16, 250, 700 + 4 * 16, 306}), Rgb(5)).Empty());
+    EXPECT_FALSE(BoxOf(Kit::Testing::Crop(notice, {700 + 5 * 16, 250, 700 + 6 * 16, 306}), Rgb(5)).Empty());
 
     Score::ScoreBord(Score::GAME_INFO_ACT, "", 0);
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), board)) << "an empty text only clears";
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), board)) << "an empty text only clears";
 
     Score::ScoreBord(Score::GAME_INFO_ACT, "PAUSED", 0);
-    const Platform::Picture paused = GraphTesting::CopyPicture();
+    const Platform::Picture paused = Kit::GraphTesting::CopyPicture();
     Graph::Rectangle(0, 0, 950, 550, 0, true);
     Score::InitScoreBord();
     Score::ScoreBord(Score::GAME_INFO_ACT, "PAUSED", 0);
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), paused)) << "PAUSED on a clean field";
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), paused)) << "PAUSED on a clean field";
 }
 
 TEST(Digits, MaakCijfersAndTelChar)

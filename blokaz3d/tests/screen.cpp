@@ -61,7 +61,7 @@ void ExpectGolden(const Platform::Picture& picture, const std::string& name)
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         std::string error;
-        ASSERT_TRUE(Snapshot::WritePng(picture, path, &error)) << error;
+        ASSERT_TRUE(Kit::Snapshot::WritePng(picture, path, &error)) << error;
         return;
     }
     const Platform::Picture golden = ReadPng(path);
@@ -69,7 +69,7 @@ void ExpectGolden(const Platform::Picture& picture, const std::string& name)
                                << " (make it with GAMEKIT_UPDATE_GOLDEN=1 and look at it)";
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);
-    const Platform::Rect changed = Testing::ChangedBox(golden, picture);
+    const Platform::Rect changed = Kit::Testing::ChangedBox(golden, picture);
     EXPECT_TRUE(changed.Empty()) << name << " differs in the box (" << changed.left << ", " << changed.top
                                  << ") - (" << changed.right << ", " << changed.bottom << ")";
 }

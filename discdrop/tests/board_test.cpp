@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         alarm(WATCHDOG_SECONDS);
-        Console::Clear();
+        Kit::Console::Clear();
         IO::RdLn();
         NullTerminal::Reset();
         NullPlatform::Reset();
@@ -228,9 +228,9 @@ void Type(std::string_view text)
         KeyEvent key =
             Kit::MakeKeyEvent(c == '\n' ? VirtualKey::Enter : VirtualKey::Other, c == '\n' ? 28 : 2,
                               c == '\n' ? '\r' : static_cast<unsigned char>(c));
-        Console::Push(key);
+        Kit::Console::Push(key);
         key.keyDown = false;
-        Console::Push(key);
+        Kit::Console::Push(key);
     }
 }
 
@@ -268,7 +268,7 @@ TEST_F(BoardTest, KolomAsksUntilItHasAColumnThatIsNotFull)
         SCOPED_TRACE(c.name);
         Boards::Set({".H.....", ".M.....", ".H.....", ".M.....", ".H.....", ".M....."});
         keuze = c.keuze;
-        Console::Clear();
+        Kit::Console::Clear();
         IO::RdLn();
         NullTerminal::Output();
         Type(c.typed);
@@ -296,25 +296,25 @@ TEST_F(BoardTest, KolomReadsKeysTypedInTheGraphicsWindow)
 TEST_F(BoardTest, TekenLeavesTheDiscInItsRowAndRestoresTheColumnNumber)
 {
     ASSERT_TRUE(Graph::Init(320, 80, 705, 625));
-    const Platform::Picture before = GraphTesting::CopyPicture();
+    const Platform::Picture before = Kit::GraphTesting::CopyPicture();
     Teken(PLAYER_ONE, 2, 7); // A full column: nothing is drawn.
-    EXPECT_TRUE(Testing::ChangedBox(before, GraphTesting::CopyPicture()).Empty());
+    EXPECT_TRUE(Kit::Testing::ChangedBox(before, Kit::GraphTesting::CopyPicture()).Empty());
 
     Teken(PLAYER_TWO, 2, 2);
-    const Platform::Picture p = GraphTesting::CopyPicture();
+    const Platform::Picture p = Kit::GraphTesting::CopyPicture();
     // Row 2 of column 2 is centred at (150, 450); the filled disc stops a pixel short at the right
     // and bottom.
-    EXPECT_EQ(Testing::BoxOf(p, GREEN), (Platform::Rect{105, 405, 194, 494}));
+    EXPECT_EQ(Kit::Testing::BoxOf(p, GREEN), (Platform::Rect{105, 405, 194, 494}));
     EXPECT_EQ(p.At(150, 550), BLACK) << "the disc never reaches row 1";
     EXPECT_EQ(p.At(150, 350), BLACK) << "row 3 is erased";
     EXPECT_EQ(p.At(150, 80), BLACK) << "row 6 is erased";
-    const Platform::Rect label = Testing::BoxOf(p, YELLOW);
+    const Platform::Rect label = Kit::Testing::BoxOf(p, YELLOW);
     EXPECT_FALSE(label.Empty());
     EXPECT_GE(label.left, 145);
     EXPECT_LE(label.right, 151);
     EXPECT_GE(label.top, 45);
     EXPECT_LE(label.bottom, 58);
-    EXPECT_EQ(Testing::CountOf(p, DARK_BLUE), 0u);
+    EXPECT_EQ(Kit::Testing::CountOf(p, DARK_BLUE), 0u);
 }
 
 } // namespace

@@ -64,19 +64,19 @@ TEST(Speelveld, ShowsTheTitleAndAGrowingLoadingBarThenTheEmptyBoard)
     EXPECT_EQ(lastSeen, 298) << "the bar was never seen full";
     ASSERT_TRUE(ShowsTitle(title));
     EXPECT_EQ(title.At(100, 100), BLACK);
-    const Rect name = Testing::BoxOf(Testing::Crop(title, {60, 60, 640, 340}), YELLOW);
+    const Rect name = Kit::Testing::BoxOf(Kit::Testing::Crop(title, {60, 60, 640, 340}), YELLOW);
     // Glyphs may leave their cell's first column empty.
     EXPECT_GE(name.left + 60, 300);
     EXPECT_LE(name.left + 60, 302);
     EXPECT_TRUE(name.top + 60 >= 280 && name.bottom + 60 <= 293) << "\"DISCDROP\" in one text row at y 280";
     EXPECT_LE(name.Width(), 8 * 6);
-    const Rect authors = Testing::BoxOf(Testing::Crop(title, {60, 340, 640, 540}), YELLOW);
+    const Rect authors = Kit::Testing::BoxOf(Kit::Testing::Crop(title, {60, 340, 640, 540}), YELLOW);
     EXPECT_GE(authors.left + 60, 350);
     EXPECT_LE(authors.left + 60, 352);
     EXPECT_TRUE(authors.top + 340 >= 350 && authors.bottom + 340 <= 423) << "four lines from y 350, 20 apart";
 
-    const Picture board = GraphTesting::CopyPicture();
-    EXPECT_EQ(Testing::CountOf(board, SKY_BLUE), 0u);
+    const Picture board = Kit::GraphTesting::CopyPicture();
+    EXPECT_EQ(Kit::Testing::CountOf(board, SKY_BLUE), 0u);
     for (std::int32_t row = 0; row < 6; ++row) {
         for (std::int32_t column = 0; column < 7; ++column) {
             const std::int32_t x = 100 * column + 50, y = 100 * row + 50;
@@ -86,8 +86,8 @@ TEST(Speelveld, ShowsTheTitleAndAGrowingLoadingBarThenTheEmptyBoard)
     }
     for (std::int32_t column = 0; column < 7; ++column) {
         // Each column number sits in its top hole, drawn from (100 column + 45, 45).
-        const Rect label =
-            Testing::BoxOf(Testing::Crop(board, {100 * column, 0, 100 * column + 100, 100}), YELLOW);
+        const Rect label = Kit::Testing::BoxOf(
+            Kit::Testing::Crop(board, {100 * column, 0, 100 * column + 100, 100}), YELLOW);
         EXPECT_FALSE(label.Empty()) << "column " << column + 1;
         EXPECT_GE(label.left, 45);
         EXPECT_LE(label.right, 51);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace Charset {
+namespace Kit::Charset {
 
 bool TerminalIsUtf8()
 {
@@ -35,4 +35,4 @@ std::size_t ToUtf8(std::string_view latin1, std::span<char> out, std::size_t* wr
     return taken;
 }
 
-} // namespace Charset
+} // namespace Kit::Charset

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace Charset {
+namespace Kit::Charset {
 
 // Whether the locale named by LC_ALL, else LC_CTYPE, else LANG (the first that is set and not
 // empty) uses UTF-8. Any argument may be null (unset).
@@ -16,4 +16,4 @@ bool TerminalIsUtf8();
 // fits. Returns how many characters of text were taken; *written gets the bytes produced.
 std::size_t ToUtf8(std::string_view latin1, std::span<char> out, std::size_t* written);
 
-} // namespace Charset
+} // namespace Kit::Charset

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ClockLimits {
+namespace Kit::ClockLimits {
 
 // Local time as the platform reports it, before any limit.
 struct RawTime {
@@ -23,4 +23,4 @@ struct RawTime {
 // into hundredths, rounding down.
 SysClock::DateTime Limit(const RawTime& raw);
 
-} // namespace ClockLimits
+} // namespace Kit::ClockLimits

@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-namespace Console {
+namespace Kit::Console {
 namespace {
 
 // A generous bound: a stuck game must not let a flood of forwarded keys grow memory without end.
@@ -72,7 +72,7 @@ std::uint64_t Observe(State& g, std::unique_lock<std::mutex>& hold)
 // One observation that does not wait: the event at the front of the queue, taken off it when take.
 std::optional<Platform::KeyEvent> LookAtFront(bool take)
 {
-    Kit::EndIfAsked();
+    EndIfAsked();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);
@@ -120,7 +120,7 @@ Platform::KeyEvent WaitPop()
 {
     const std::optional<Platform::KeyEvent> e = WaitPopOrEnd();
     if (!e)
-        Kit::EndProgram({}, 0);
+        EndProgram({}, 0);
     return *e;
 }
 
@@ -135,7 +135,7 @@ std::optional<Platform::KeyEvent> WaitPopOrEnd()
         // One observation however long it waits: what ends the wait joins at its number, and so
         // does a window event told meanwhile.
         Session::FlushRecording();
-        g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged || Kit::EndAsked(); });
+        g.changed.wait(hold, [&] { return !g.staged.empty() || g.endStaged || EndAsked(); });
         Admit(g, observation);
         Session::ReadWaited();
     } else if (nothing && g.mode == Session::Mode::Replay) {
@@ -146,11 +146,11 @@ std::optional<Platform::KeyEvent> WaitPopOrEnd()
         hold.lock();
         g.endOfInput = true;
     } else {
-        g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput || Kit::EndAsked(); });
+        g.changed.wait(hold, [&] { return !g.events.empty() || g.endOfInput || EndAsked(); });
     }
-    if (Kit::EndAsked()) {
+    if (EndAsked()) {
         hold.unlock(); // Ending the program takes the reader thread down, which may need this lock.
-        Kit::EndIfAsked();
+        EndIfAsked();
     }
     if (g.events.empty())
         return std::nullopt;
@@ -185,7 +185,7 @@ void Interrupt()
 
 bool InputEnded()
 {
-    Kit::EndIfAsked();
+    EndIfAsked();
     State& g = Get();
     std::unique_lock hold(g.lock);
     Observe(g, hold);
@@ -216,4 +216,4 @@ void Clear()
     g.endStaged = false;
 }
 
-} // namespace Console
+} // namespace Kit::Console

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace Console {
+namespace Kit::Console {
 
 void Push(const Platform::KeyEvent& event);
 
@@ -24,7 +24,7 @@ std::optional<Platform::KeyEvent> WaitPopOrEnd();
 // The input source says no more events will come (end of standard input).
 void MarkEndOfInput();
 // Wakes every wait on the queue, so that it sees an end of the program asked from another thread
-// (Kit::AskToEnd). Any thread.
+// (AskToEnd). Any thread.
 void Interrupt();
 // The input has ended and every event is taken.
 bool InputEnded();
@@ -38,4 +38,4 @@ std::size_t Waiting();
 // Drops every waiting event (tests).
 void Clear();
 
-} // namespace Console
+} // namespace Kit::Console

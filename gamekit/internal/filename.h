@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace FileName {
+namespace Kit::FileName {
 
 // The name up to its first zero, as the games' fixed-size names end.
 inline std::string_view UpToZero(std::string_view name)
@@ -21,4 +21,4 @@ inline std::string PlatformName(std::string_view name)
     return path;
 }
 
-} // namespace FileName
+} // namespace Kit::FileName

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace Font {
+namespace Kit::Font {
 namespace {
 
 constexpr int CELLS_PER_BAND = 8;
@@ -471,4 +471,4 @@ const std::uint8_t* Glyph(unsigned char c)
     return GLYPHS[static_cast<std::size_t>(cell)].data();
 }
 
-} // namespace Font
+} // namespace Kit::Font

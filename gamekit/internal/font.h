@@ -2,7 +2,7 @@
 // The kit's bitmap font: fixed cells of CELL_WIDTH x CELL_HEIGHT pixels, the same pixels on every run.
 #include <cstdint>
 
-namespace Font {
+namespace Kit::Font {
 
 constexpr int CELL_WIDTH = 6; // Not CHAR_WIDTH: <climits> may define that as a macro.
 constexpr int CELL_HEIGHT = 13;
@@ -13,4 +13,4 @@ constexpr int DESCENT = 2; // Rows of the cell below the baseline.
 // 0..31 and 127..159 get a substitute box.
 const std::uint8_t* Glyph(unsigned char c);
 
-} // namespace Font
+} // namespace Kit::Font

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace FramePacer {
+namespace Kit::FramePacer {
 
 using Clock = std::chrono::steady_clock;
 
@@ -30,4 +30,4 @@ private:
     Clock::time_point due_;
 };
 
-} // namespace FramePacer
+} // namespace Kit::FramePacer

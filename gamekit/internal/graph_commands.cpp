@@ -33,7 +33,7 @@ constexpr std::uint32_t DEFAULT_COLOURS = 20;
 // SetFillMask writes the mask while the drawing thread is idle between commands. Second build: the
 // game's thread.
 struct DrawingState {
-    Raster::PenStyle pen = Raster::PenStyle::Solid;
+    Kit::Raster::PenStyle pen = Kit::Raster::PenStyle::Solid;
     bool userMask = false;
     std::uint32_t stdPattern = 8;
     std::array<std::uint8_t, 8> mask{};
@@ -79,29 +79,29 @@ std::uint32_t Resolve(const DrawingState& d, std::uint32_t index)
     return index < DEFAULT_COLOURS ? DEFAULT_PALETTE[index] : 0;
 }
 
-Raster::Brush MakeBrush(const DrawingState& d, std::uint32_t colour, bool forceSolid)
+Kit::Raster::Brush MakeBrush(const DrawingState& d, std::uint32_t colour, bool forceSolid)
 {
-    Raster::Brush b;
+    Kit::Raster::Brush b;
     b.colour = Resolve(d, colour);
     b.background = Resolve(d, d.bkColour);
     b.opaque = d.opaque;
     if (forceSolid) {
-        b.kind = Raster::Brush::Kind::Solid;
+        b.kind = Kit::Raster::Brush::Kind::Solid;
     } else if (d.userMask) {
-        b.kind = Raster::Brush::Kind::Mask;
+        b.kind = Kit::Raster::Brush::Kind::Mask;
         b.mask = d.mask;
     } else if (d.stdPattern <= 5) {
-        b.kind = Raster::Brush::Kind::Hatch;
-        b.hatch = static_cast<Raster::Hatch>(d.stdPattern);
+        b.kind = Kit::Raster::Brush::Kind::Hatch;
+        b.hatch = static_cast<Kit::Raster::Hatch>(d.stdPattern);
     } else {
-        b.kind = Raster::Brush::Kind::Solid;
+        b.kind = Kit::Raster::Brush::Kind::Solid;
     }
     return b;
 }
 
-Raster::PenStyle PenFor(std::uint32_t style)
+Kit::Raster::PenStyle PenFor(std::uint32_t style)
 {
-    return style <= 5 ? static_cast<Raster::PenStyle>(style) : Raster::PenStyle::Solid;
+    return style <= 5 ? static_cast<Kit::Raster::PenStyle>(style) : Kit::Raster::PenStyle::Solid;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -119,12 +119,12 @@ Rect DrawRectangle(const GraphCommand& c)
         if (y1 > y2)
             std::swap(y1, y2);
         if (x1 == x2 && y1 == y2)
-            return Raster::Plot(canvas.picture, x1, y1, Resolve(d, colour));
+            return Kit::Raster::Plot(canvas.picture, x1, y1, Resolve(d, colour));
     }
     if (fill)
-        return Raster::RectangleFill(canvas.picture, x1, y1, x2, y2,
-                                     MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
-    return Raster::RectangleOutline(canvas.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
+        return Kit::Raster::RectangleFill(canvas.picture, x1, y1, x2, y2,
+                                          MakeBrush(d, colour, c.p[RECT_FORCE_SOLID] != 0));
+    return Kit::Raster::RectangleOutline(canvas.picture, x1, y1, x2, y2, Resolve(d, colour), d.pen);
 }
 
 Rect DrawEllipse(const GraphCommand& c)
@@ -136,11 +136,13 @@ Rect DrawEllipse(const GraphCommand& c)
     DrawingState& d = g.drawing;
     if constexpr (DIRECT_DRAW) {
         if (rx == 0 || ry == 0)
-            return Raster::Line(canvas.picture, left, top, right, bottom, Resolve(d, colour), d.pen, true);
+            return Kit::Raster::Line(canvas.picture, left, top, right, bottom, Resolve(d, colour), d.pen,
+                                     true);
     }
     if (c.p[5] != 0)
-        return Raster::EllipseFill(canvas.picture, left, top, right, bottom, MakeBrush(d, colour, false));
-    return Raster::EllipseOutline(canvas.picture, left, top, right, bottom, Resolve(d, colour), d.pen);
+        return Kit::Raster::EllipseFill(canvas.picture, left, top, right, bottom,
+                                        MakeBrush(d, colour, false));
+    return Kit::Raster::EllipseOutline(canvas.picture, left, top, right, bottom, Resolve(d, colour), d.pen);
 }
 
 Rect DrawPolygon(const GraphCommand& c)
@@ -149,8 +151,8 @@ Rect DrawPolygon(const GraphCommand& c)
     const std::span<const Point> points(c.points.data(), std::min<std::size_t>(c.count, MAX_POLYGON_POINTS));
     DrawingState& d = g.drawing;
     if (c.p[1] != 0)
-        return Raster::PolygonFill(canvas.picture, points, MakeBrush(d, colour, false));
-    return Raster::Polyline(canvas.picture, points, Resolve(d, colour), d.pen);
+        return Kit::Raster::PolygonFill(canvas.picture, points, MakeBrush(d, colour, false));
+    return Kit::Raster::Polyline(canvas.picture, points, Resolve(d, colour), d.pen);
 }
 
 std::uint32_t StoreImage(Picture image)
@@ -182,7 +184,7 @@ Rect Execute(GraphCommand& c)
     switch (c.code) {
     case GCMD_GETIMAGE:
         c.result = StoreImage(
-            Raster::CopyImage(canvas.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
+            Kit::Raster::CopyImage(canvas.picture, c.p[0], c.p[1], c.p[2] - c.p[0] + 1, c.p[3] - c.p[1] + 1));
         return {};
     case GCMD_LINESTYLE:
         d.pen = PenFor(static_cast<std::uint32_t>(c.p[0]));
@@ -202,25 +204,27 @@ Rect Execute(GraphCommand& c)
         d.opaque = c.p[0] == 2;
         return {};
     case GCMD_PLOT:
-        return Raster::Plot(canvas.picture, c.p[0], c.p[1], Resolve(d, static_cast<std::uint32_t>(c.p[2])));
+        return Kit::Raster::Plot(canvas.picture, c.p[0], c.p[1],
+                                 Resolve(d, static_cast<std::uint32_t>(c.p[2])));
     case GCMD_RECTANGLE:
         return DrawRectangle(c);
     case GCMD_LINE:
-        return Raster::Line(canvas.picture, c.p[0], c.p[1], c.p[2], c.p[3],
-                            Resolve(d, static_cast<std::uint32_t>(c.p[4])), d.pen, DIRECT_DRAW);
+        return Kit::Raster::Line(canvas.picture, c.p[0], c.p[1], c.p[2], c.p[3],
+                                 Resolve(d, static_cast<std::uint32_t>(c.p[4])), d.pen, DIRECT_DRAW);
     case GCMD_ELLIPSE:
         return DrawEllipse(c);
     case GCMD_POLYGON:
         return DrawPolygon(c);
     case GCMD_TEXT:
-        return Raster::Text(canvas.picture, c.p[0], c.p[1], std::string_view(c.text.data(), c.count),
-                            Resolve(d, static_cast<std::uint32_t>(c.p[2])), Resolve(d, d.bkColour), d.opaque);
+        return Kit::Raster::Text(canvas.picture, c.p[0], c.p[1], std::string_view(c.text.data(), c.count),
+                                 Resolve(d, static_cast<std::uint32_t>(c.p[2])), Resolve(d, d.bkColour),
+                                 d.opaque);
     case GCMD_INVERT:
-        return Raster::Invert(canvas.picture, c.p[0], c.p[1], c.p[2], c.p[3]);
+        return Kit::Raster::Invert(canvas.picture, c.p[0], c.p[1], c.p[2], c.p[3]);
     case GCMD_PUTIMAGE:
         if (const Picture* image = FindImage(static_cast<std::uint32_t>(c.p[2])))
-            return Raster::PutImage(canvas.picture, c.p[0], c.p[1], *image,
-                                    static_cast<std::uint32_t>(c.p[3]));
+            return Kit::Raster::PutImage(canvas.picture, c.p[0], c.p[1], *image,
+                                         static_cast<std::uint32_t>(c.p[3]));
         return {};
     case GCMD_DELIMAGE:
         if (FindImage(static_cast<std::uint32_t>(c.p[0])) != nullptr)

@@ -54,7 +54,7 @@ struct GraphCommand {
     std::uint32_t result = 0; // GetImage's handle.
     std::array<std::int32_t, 9> p{};
     std::array<Kit::Point, MAX_POLYGON_POINTS> points{};
-    std::array<char, Raster::MAX_TEXT_CHARS + 1> text{};
+    std::array<char, Kit::Raster::MAX_TEXT_CHARS + 1> text{};
 };
 
 // First build: a command takes the picture's lock as every other user does.

@@ -4,7 +4,7 @@
 
 namespace Graph {
 
-// Recording::PictureDigest of the picture once every command posted so far has been drawn; 0 while
+// Kit::Recording::PictureDigest of the picture once every command posted so far has been drawn; 0 while
 // there is none. Game thread, or at the program's end.
 std::uint64_t PictureDigest();
 

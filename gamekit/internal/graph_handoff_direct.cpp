@@ -173,7 +173,7 @@ void ForgetChanges()
 
 } // namespace Graph::Handoff
 
-namespace GraphTesting {
+namespace Kit::GraphTesting {
 
 std::uint64_t CommandsDrawn()
 {
@@ -190,4 +190,4 @@ bool WindowWantsPicture()
     return Graph::Commands::canvas.pictureLock.Wanted();
 }
 
-} // namespace GraphTesting
+} // namespace Kit::GraphTesting

@@ -316,7 +316,7 @@ void ForgetChanges()
 
 } // namespace Graph::Handoff
 
-std::uint64_t GraphTesting::CommandsDrawn()
+std::uint64_t Kit::GraphTesting::CommandsDrawn()
 {
     Graph::Handoff::WaitCommandDone();
     return Graph::Handoff::g.commandsDrawn.load(std::memory_order_acquire);

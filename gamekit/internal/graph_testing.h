@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace GraphTesting {
+namespace Kit::GraphTesting {
 
 // The picture as it stands once every command posted so far has been drawn.
 Platform::Picture CopyPicture();
@@ -29,4 +29,4 @@ void SetCommandHook(void (*hook)());
 bool WindowWantsPicture();
 #endif
 
-} // namespace GraphTesting
+} // namespace Kit::GraphTesting

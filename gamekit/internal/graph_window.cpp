@@ -98,11 +98,11 @@ std::int32_t ScaleFromEnvironment()
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 1 || value > 8) {
-        std::fprintf(
-            stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
-            Visible::Escaped(text, Charset::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                                         std::getenv("LANG")))
-                .c_str());
+        std::fprintf(stderr, "Graph: GAMEKIT_SCALE must be a whole number from 1 to 8, not \"%s\"; using 1\n",
+                     Kit::Visible::Escaped(text, Kit::Charset::LocaleIsUtf8(std::getenv("LC_ALL"),
+                                                                            std::getenv("LC_CTYPE"),
+                                                                            std::getenv("LANG")))
+                         .c_str());
         return 1;
     }
     return static_cast<std::int32_t>(value);
@@ -129,7 +129,7 @@ void WriteKeySnapshot()
         std::lock_guard hold(canvas.pictureLock);
         copy = canvas.picture;
     }
-    Snapshot::WriteToWorkingDirectory(copy);
+    Kit::Snapshot::WriteToWorkingDirectory(copy);
 }
 
 // Returns true when the window must close (the player closed it, first build; or it is gone). A
@@ -141,31 +141,31 @@ bool HandleEvent(const Platform::WindowEvent& e)
         if (auto hook = g.hook.load(std::memory_order_acquire))
             hook(e);
     }
-    const Session::Mode mode = Session::CurrentMode();
+    const Kit::Session::Mode mode = Kit::Session::CurrentMode();
     switch (e.kind) {
     case Platform::WindowEvent::Kind::Expose:
-        Session::RecordWindowEvent(Recording::WindowEvent::Expose);
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::Expose);
         Handoff::MarkAllChanged();
         return false;
     case Platform::WindowEvent::Kind::CloseAsked:
-        Session::RecordWindowEvent(Recording::WindowEvent::Close);
-        return !DIRECT_DRAW && mode != Session::Mode::Replay; // The second build refuses to close.
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::Close);
+        return !DIRECT_DRAW && mode != Kit::Session::Mode::Replay; // The second build refuses to close.
     case Platform::WindowEvent::Kind::Key:
-        Console::Push(e.key);
+        Kit::Console::Push(e.key);
         return false;
     case Platform::WindowEvent::Kind::SnapshotKey:
         WriteKeySnapshot();
         return false;
     case Platform::WindowEvent::Kind::FocusGained:
-        Session::RecordWindowEvent(Recording::WindowEvent::FocusGained);
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::FocusGained);
         return false;
     case Platform::WindowEvent::Kind::FocusLost:
-        Session::RecordWindowEvent(Recording::WindowEvent::FocusLost);
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::FocusLost);
         return false;
     case Platform::WindowEvent::Kind::WindowLost:
         // Destroyed by another program: the player's close as far as the game and a recording go, but
         // gone in either build and in a replay too.
-        Session::RecordWindowEvent(Recording::WindowEvent::Close);
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::Close);
         return true;
     case Platform::WindowEvent::Kind::DisplayLost:
         // The game thread ends the program, so that the kit's endings run where they may.
@@ -176,11 +176,11 @@ bool HandleEvent(const Platform::WindowEvent& e)
 }
 
 // Replay, game thread, under the console's lock: only flags for the server thread, and a wake.
-void ReplayedWindowEvent(Recording::WindowEvent event)
+void ReplayedWindowEvent(Kit::Recording::WindowEvent event)
 {
-    if (event == Recording::WindowEvent::Expose)
+    if (event == Kit::Recording::WindowEvent::Expose)
         g.replayedWindow.fetch_or(REPLAYED_EXPOSE, std::memory_order_acq_rel);
-    else if (event == Recording::WindowEvent::Close)
+    else if (event == Kit::Recording::WindowEvent::Close)
         g.replayedWindow.fetch_or(REPLAYED_CLOSE, std::memory_order_acq_rel);
     else
         return; // The focus changes nothing the game or its picture shows.
@@ -206,18 +206,18 @@ void Answer(std::uint64_t serial, bool succeeded)
 }
 
 struct ZoomAsked {
-    WindowZoom::Choice choice;
-    WindowZoom::Room room;
+    Kit::WindowZoom::Choice choice;
+    Kit::WindowZoom::Room room;
 };
 
 // Server thread: the zoom for a window of width x depth at (x, y), from the room the screen has.
 ZoomAsked ZoomFor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t depth)
 {
     ZoomAsked asked;
-    std::optional<WindowZoom::Room> room;
+    std::optional<Kit::WindowZoom::Room> room;
     if (Platform::WindowRoom(x, y, asked.room.width, asked.room.height))
         room = asked.room;
-    asked.choice = WindowZoom::Choose(width, depth, room, g.scaleSetting);
+    asked.choice = Kit::WindowZoom::Choose(width, depth, room, g.scaleSetting);
     return asked;
 }
 
@@ -279,7 +279,7 @@ bool OpenTheWindow(bool& videoStarted)
 void RunWindow()
 {
     using Clock = std::chrono::steady_clock;
-    FramePacer::Pacer pacer(FRAME_INTERVAL, Clock::now());
+    Kit::FramePacer::Pacer pacer(FRAME_INTERVAL, Clock::now());
     Handoff::SetWindowLive(true);
     Handoff::MarkAllChanged();
     for (;;) {
@@ -398,8 +398,8 @@ bool StartServer()
 {
     if (g.serverStarted)
         return true;
-    if (Session::CurrentMode() == Session::Mode::Replay)
-        Session::SetWindowEventSink(ReplayedWindowEvent);
+    if (Kit::Session::CurrentMode() == Kit::Session::Mode::Replay)
+        Kit::Session::SetWindowEventSink(ReplayedWindowEvent);
     try {
         g.server = std::thread(ServerMain);
     } catch (const std::system_error&) {
@@ -448,7 +448,7 @@ void SetHook(void (*hook)(const Platform::WindowEvent& message))
 
 } // namespace Graph::Window
 
-namespace GraphTesting {
+namespace Kit::GraphTesting {
 
 using Graph::Window::g;
 
@@ -464,4 +464,4 @@ std::chrono::milliseconds SetOpenTimeLimit(std::chrono::milliseconds limit)
     return std::exchange(g.openTimeLimit, limit);
 }
 
-} // namespace GraphTesting
+} // namespace Kit::GraphTesting

@@ -32,7 +32,7 @@
 #include <optional>
 #include <string_view>
 
-namespace KeyDecode {
+namespace Kit::KeyDecode {
 namespace {
 
 using Platform::ENHANCED_KEY;
@@ -58,7 +58,7 @@ using IO::SCAN_TAB;
 
 KeyEvent MakeKey(VirtualKey key, std::uint16_t scanCode, unsigned char character, std::uint32_t state)
 {
-    return Kit::MakeKeyEvent(key, scanCode, character, state);
+    return MakeKeyEvent(key, scanCode, character, state);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -744,4 +744,4 @@ std::vector<Platform::KeyEvent> DecodeAll(std::string_view bytes, bool utf8)
     return out;
 }
 
-} // namespace KeyDecode
+} // namespace Kit::KeyDecode

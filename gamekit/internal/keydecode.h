@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace KeyDecode {
+namespace Kit::KeyDecode {
 
 class Decoder {
 public:
@@ -45,4 +45,4 @@ private:
 // Convenience for tests and fuzzing: decode a whole byte string, then flush.
 std::vector<Platform::KeyEvent> DecodeAll(std::string_view bytes, bool utf8 = true);
 
-} // namespace KeyDecode
+} // namespace Kit::KeyDecode

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace LibTesting {
+namespace Kit::LibTesting {
 
 // Seeds the generator with s, as RANDOMIZE does with the clock's value.
 void SeedForTesting(std::uint32_t s);
@@ -13,4 +13,4 @@ void SeedFromClockForTesting(const SysClock::DateTime& t);
 // Back to the never-seeded generator of program start.
 void ResetToUnseeded();
 
-} // namespace LibTesting
+} // namespace Kit::LibTesting

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-namespace Charset {
+namespace Kit::Charset {
 namespace {
 
 bool SameLetters(std::string_view a, std::string_view b)
@@ -37,4 +37,4 @@ bool LocaleIsUtf8(const char* all, const char* ctype, const char* lang)
     return SameLetters(name, "UTF-8") || SameLetters(name, "UTF8");
 }
 
-} // namespace Charset
+} // namespace Kit::Charset

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Overlay {
+namespace Kit::Overlay {
 namespace {
 
 // The entry of a name the replay removed.
@@ -266,9 +266,9 @@ std::optional<int> Remove(const std::string& path)
     return 0;
 }
 
-} // namespace Overlay
+} // namespace Kit::Overlay
 
-namespace OverlayTesting {
+namespace Kit::OverlayTesting {
 
 void Use(bool on)
 {
@@ -281,4 +281,4 @@ void UseTemporaryFiles(bool on)
     Overlay::g.temporaryFiles = on;
 }
 
-} // namespace OverlayTesting
+} // namespace Kit::OverlayTesting

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace Overlay {
+namespace Kit::Overlay {
 
 // Whether writes go to the overlay: in a replay (or when a test asks).
 bool Active();
@@ -35,4 +35,4 @@ std::optional<int> Rename(const std::string& from, const std::string& to);
 // The file is gone: 0, or the errno of the failure; nothing when the overlay is not active.
 std::optional<int> Remove(const std::string& path);
 
-} // namespace Overlay
+} // namespace Kit::Overlay

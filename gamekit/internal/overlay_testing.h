@@ -1,7 +1,7 @@
 #pragma once
 // Test hooks of the overlay. Never used by games.
 
-namespace OverlayTesting {
+namespace Kit::OverlayTesting {
 
 // Writes go to the overlay as in a replay (on), or to the folder again (off); either way the overlay
 // starts empty.
@@ -10,4 +10,4 @@ void Use(bool on);
 // files in memory, instead of in memory.
 void UseTemporaryFiles(bool on);
 
-} // namespace OverlayTesting
+} // namespace Kit::OverlayTesting

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace ProgEnvTesting {
+namespace Kit::ProgEnvTesting {
 
 // Replaces the arguments read at start (the words after the program name).
 void SetArguments(std::vector<std::string> arguments);
 
-} // namespace ProgEnvTesting
+} // namespace Kit::ProgEnvTesting

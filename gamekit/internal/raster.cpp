@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace Raster {
+namespace Kit::Raster {
 namespace {
 
 using I64 = std::int64_t;
@@ -991,4 +991,4 @@ Rect FillSolid(Picture& p, const Rect& r, std::uint32_t colour)
     return FillBox(p, r.left, r.top, r.right, r.bottom, SpanFiller(colour));
 }
 
-} // namespace Raster
+} // namespace Kit::Raster

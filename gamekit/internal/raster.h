@@ -10,9 +10,8 @@
 #include <span>
 #include <string_view>
 
-namespace Raster {
+namespace Kit::Raster {
 
-using Kit::Point;
 using Platform::Picture;
 using Platform::Rect;
 
@@ -96,4 +95,4 @@ Rect PutImage(Picture& p, std::int32_t x, std::int32_t y, const Picture& image, 
 // Fills the half-open rectangle with one colour (clears, backgrounds).
 Rect FillSolid(Picture& p, const Rect& r, std::uint32_t colour);
 
-} // namespace Raster
+} // namespace Kit::Raster

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace Recording {
+namespace Kit::Recording {
 namespace {
 
 // The file: magic and version, then blocks. A block is its records' length (4 bytes), a check (4:
@@ -917,4 +917,4 @@ Parsed Parse(std::string_view bytes)
     return p;
 }
 
-} // namespace Recording
+} // namespace Kit::Recording

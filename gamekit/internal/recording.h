@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace Recording {
+namespace Kit::Recording {
 
 // The start of FileDigest (64-bit FNV-1a).
 constexpr std::uint64_t FILE_DIGEST_START = 14695981039346656037ull;
@@ -230,4 +230,4 @@ struct Parsed {
 // Reads a whole recording with its records (tests, tools, fuzzing).
 Parsed Parse(std::string_view bytes);
 
-} // namespace Recording
+} // namespace Kit::Recording

@@ -32,7 +32,7 @@ extern "C" [[gnu::weak]] const char* gamekit_program_identity()
     return nullptr;
 }
 
-namespace Session {
+namespace Kit::Session {
 namespace {
 
 // A replay reads no more than this: no session the kit makes comes near it, a recording growing by
@@ -177,7 +177,7 @@ std::string Line(std::string_view variable, std::string_view what)
 [[noreturn]] void Refuse(std::string_view variable, std::string_view what)
 {
     g.replayEnded = true;
-    Kit::EndProgram(Line(variable, what), 1);
+    EndProgram(Line(variable, what), 1);
 }
 
 [[noreturn]] void ReplayFails(std::string_view what)
@@ -535,7 +535,7 @@ GAMEKIT_SESSION_ORDER void StartWithTheProgram()
     if (!recording && !replaying)
         return;
     if (recording && replaying)
-        Kit::EndProgram("GAMEKIT_RECORD and GAMEKIT_REPLAY: only one of them can be set", 1);
+        EndProgram("GAMEKIT_RECORD and GAMEKIT_REPLAY: only one of them can be set", 1);
     const std::vector<std::string> words = Platform::ProgramWords();
     g.path = recording ? record : replay;
     if (recording) {
@@ -769,13 +769,13 @@ void RecordSound(bool played)
         Append(Recording::Sound{played});
 }
 
-} // namespace Session
+} // namespace Kit::Session
 
-namespace SessionTesting {
+namespace Kit::SessionTesting {
 
 void SetCheckpointInterval(std::chrono::milliseconds interval)
 {
     Session::g.checkpointEvery = interval;
 }
 
-} // namespace SessionTesting
+} // namespace Kit::SessionTesting

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Session {
+namespace Kit::Session {
 
 enum class Mode : std::uint8_t { Live, Record, Replay };
 
@@ -98,4 +98,4 @@ void FileExists(std::string_view name, bool exists);
 std::optional<bool> ReplayedSound();
 void RecordSound(bool played);
 
-} // namespace Session
+} // namespace Kit::Session

@@ -2,9 +2,9 @@
 // Test hooks of the session module. Never used by games.
 #include <chrono>
 
-namespace SessionTesting {
+namespace Kit::SessionTesting {
 
 // How much play passes between a recording's checkpoints (0: one at every pause).
 void SetCheckpointInterval(std::chrono::milliseconds interval);
 
-} // namespace SessionTesting
+} // namespace Kit::SessionTesting

@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace Snapshot {
+namespace Kit::Snapshot {
 namespace {
 
 constexpr const char* FOLDER_VARIABLE = "GAMEKIT_SNAPSHOT_DIR";
@@ -518,9 +518,9 @@ void StopWatching()
     CloseQuietly(g.stopReadEnd);
 }
 
-} // namespace Snapshot
+} // namespace Kit::Snapshot
 
-namespace SnapshotTesting {
+namespace Kit::SnapshotTesting {
 
 void ResetReporting()
 {
@@ -528,4 +528,4 @@ void ResetReporting()
     Snapshot::g.folderReported = false;
 }
 
-} // namespace SnapshotTesting
+} // namespace Kit::SnapshotTesting

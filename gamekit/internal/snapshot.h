@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace Snapshot {
+namespace Kit::Snapshot {
 
 // Writes the visible pixels as an 8-bit RGB PNG. On failure returns false with a reason in error.
 bool WritePng(const Platform::Picture& picture, const std::string& path, std::string* error = nullptr);
@@ -29,4 +29,4 @@ void WriteToWorkingDirectory(const Platform::Picture& picture);
 // Stops the watcher thread (module finalisation).
 void StopWatching();
 
-} // namespace Snapshot
+} // namespace Kit::Snapshot

@@ -1,9 +1,9 @@
 #pragma once
 // Test hooks of the snapshot writer. Never used by games.
 
-namespace SnapshotTesting {
+namespace Kit::SnapshotTesting {
 
 // A folder problem will be reported again.
 void ResetReporting();
 
-} // namespace SnapshotTesting
+} // namespace Kit::SnapshotTesting

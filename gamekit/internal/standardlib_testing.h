@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace StandardLibTesting {
+namespace Kit::StandardLibTesting {
 
 // The own generator back to its start seed, or to any seed.
 void ResetSeed();
@@ -12,4 +12,4 @@ void SetSeed(std::uint32_t seed);
 // What StopChrono returns for a StartChrono at start and a stop at stop.
 float SecondsBetween(const SysClock::DateTime& start, const SysClock::DateTime& stop);
 
-} // namespace StandardLibTesting
+} // namespace Kit::StandardLibTesting

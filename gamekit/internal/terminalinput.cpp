@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace TerminalInput {
+namespace Kit::TerminalInput {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -194,4 +194,4 @@ void Stop()
         g.reader.join();
 }
 
-} // namespace TerminalInput
+} // namespace Kit::TerminalInput

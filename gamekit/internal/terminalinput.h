@@ -5,7 +5,7 @@
 // input it marks the queue ended and stops.
 #include <cstdint>
 
-namespace TerminalInput {
+namespace Kit::TerminalInput {
 
 // Starts the reader unless it is running. After the end of input ended it, a new call starts it
 // again (tests do so after scripting new input).
@@ -18,4 +18,4 @@ void Stop();
 // milliseconds when it is a whole number from 0 to 5000, else 25. value may be null (unset).
 std::int32_t EscapePauseMs(const char* value);
 
-} // namespace TerminalInput
+} // namespace Kit::TerminalInput

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Visible {
+namespace Kit::Visible {
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
@@ -115,4 +115,4 @@ std::string EscapedLine(std::string_view line, bool utf8)
     return out;
 }
 
-} // namespace Visible
+} // namespace Kit::Visible

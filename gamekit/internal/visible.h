@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace Visible {
+namespace Kit::Visible {
 
 // text with each control character written as \xNN (\n, \r and \e as such): C0 but tab, DEL, and
 // C1 (0x80 to 0x9F). utf8: the terminal decodes UTF-8, where C1 are the code points U+0080 to
@@ -18,4 +18,4 @@ std::string Escaped(std::string_view text, bool utf8);
 // return and every other control character are escaped.
 std::string EscapedLine(std::string_view line, bool utf8);
 
-} // namespace Visible
+} // namespace Kit::Visible

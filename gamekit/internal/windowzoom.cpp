@@ -1,6 +1,6 @@
 #include "gamekit/internal/windowzoom.h"
 
-namespace WindowZoom {
+namespace Kit::WindowZoom {
 namespace {
 
 // High-density screens hold the window twice over; more than that is the player's to ask for.
@@ -25,4 +25,4 @@ Choice Choose(std::int32_t width, std::int32_t height, std::optional<Room> room,
     return {zoom, zoom < setting};
 }
 
-} // namespace WindowZoom
+} // namespace Kit::WindowZoom

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace WindowZoom {
+namespace Kit::WindowZoom {
 
 struct Room {
     std::int32_t width = 0; // Window pixels the screen has for the window's client area.
@@ -21,4 +21,4 @@ struct Choice {
 // even at 1 gets 1.
 Choice Choose(std::int32_t width, std::int32_t height, std::optional<Room> room, std::int32_t setting);
 
-} // namespace WindowZoom
+} // namespace Kit::WindowZoom

@@ -13,7 +13,7 @@
 
 namespace {
 
-using ClockLimits::RawTime;
+using Kit::ClockLimits::RawTime;
 using SysClock::DateTime;
 
 struct LimitCase {
@@ -38,7 +38,7 @@ TEST(SysClock, LimitsEveryField)
 {
     for (const auto& c : LIMIT_CASES) {
         SCOPED_TRACE(c.what);
-        const DateTime t = ClockLimits::Limit(c.raw);
+        const DateTime t = Kit::ClockLimits::Limit(c.raw);
         EXPECT_EQ(t.year, c.expected.year);
         EXPECT_EQ(t.month, c.expected.month);
         EXPECT_EQ(t.day, c.expected.day);
@@ -132,15 +132,15 @@ std::vector<std::uint32_t> Draws(std::size_t count, std::uint32_t range = 0)
 
 class Random : public testing::Test {
 protected:
-    void SetUp() override { LibTesting::ResetToUnseeded(); }
-    void TearDown() override { LibTesting::ResetToUnseeded(); }
+    void SetUp() override { Kit::LibTesting::ResetToUnseeded(); }
+    void TearDown() override { Kit::LibTesting::ResetToUnseeded(); }
 };
 
 TEST_F(Random, UnseededStartsWithTheFixedSeedWithoutAStep)
 {
     const std::vector<std::uint32_t> expected = {8683, 32068, 70994, 49645, 95759, 22801};
     EXPECT_EQ(Draws(6), expected);
-    LibTesting::ResetToUnseeded();
+    Kit::LibTesting::ResetToUnseeded();
     EXPECT_EQ(Draws(6), expected) << "a second run must repeat the sequence";
 }
 
@@ -168,18 +168,18 @@ TEST_F(Random, SeedingFromTheClock)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.second << "." << c.fractions);
         SysClock::DateTime t{2024, 1, 1, 12, 0, c.second, c.fractions, 0, false};
-        LibTesting::SeedFromClockForTesting(t);
+        Kit::LibTesting::SeedFromClockForTesting(t);
         EXPECT_EQ(Draws(4), c.firstDraws);
     }
 }
 
 TEST_F(Random, RangeTakesTheRemainderOfTheRawValue)
 {
-    LibTesting::SeedForTesting(4711);
+    Kit::LibTesting::SeedForTesting(4711);
     const std::vector<std::uint32_t> raw = Draws(200);
     for (const std::uint32_t range : {1u, 7u, 1000u, 65536u}) {
         SCOPED_TRACE(range);
-        LibTesting::SeedForTesting(4711);
+        Kit::LibTesting::SeedForTesting(4711);
         const std::vector<std::uint32_t> ranged = Draws(200, range);
         for (std::size_t i = 0; i < raw.size(); ++i)
             ASSERT_EQ(ranged[i], raw[i] % range) << "draw " << i;

@@ -105,14 +105,14 @@ TEST(FarCoordinates, RasterEllipsesShowExactlyTheirVisiblePart)
         // Outline and fill of one region: the outline box is the region's, the fill's one larger.
         Picture outline = Guarded(RASTER_W, RASTER_H);
         Picture fill = Guarded(RASTER_W, RASTER_H);
-        const Rect outlineBox = Raster::EllipseOutline(outline, c.left, c.top, c.left + c.w, c.top + c.h, RED,
-                                                       Raster::PenStyle::Solid);
-        const Rect fillBox = Raster::EllipseFill(fill, c.left, c.top, c.left + c.w + 1, c.top + c.h + 1,
-                                                 Raster::Brush{.colour = RED});
+        const Rect outlineBox = Kit::Raster::EllipseOutline(outline, c.left, c.top, c.left + c.w, c.top + c.h,
+                                                            RED, Kit::Raster::PenStyle::Solid);
+        const Rect fillBox = Kit::Raster::EllipseFill(fill, c.left, c.top, c.left + c.w + 1, c.top + c.h + 1,
+                                                      Kit::Raster::Brush{.colour = RED});
         ExpectPaddingUntouched(outline, GUARD);
         ExpectPaddingUntouched(fill, GUARD);
-        EXPECT_EQ(outlineBox, Testing::BoxOf(outline, RED));
-        EXPECT_EQ(fillBox, Testing::BoxOf(fill, RED));
+        EXPECT_EQ(outlineBox, Kit::Testing::BoxOf(outline, RED));
+        EXPECT_EQ(fillBox, Kit::Testing::BoxOf(fill, RED));
         EXPECT_EQ(!fillBox.Empty(), c.shows);
 
         // The outline is the region's border: its pixels with a 4-neighbour outside.
@@ -125,18 +125,18 @@ TEST(FarCoordinates, RasterEllipsesShowExactlyTheirVisiblePart)
                 const bool border =
                     in && !(inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1));
                 ASSERT_EQ(fill.At(x, y) == RED, in) << "fill at " << x << "," << y << "\n"
-                                                    << Testing::Render(fill, {{'#', RED}});
+                                                    << Kit::Testing::Render(fill, {{'#', RED}});
                 ASSERT_EQ(outline.At(x, y) == RED, border) << "outline at " << x << "," << y << "\n"
-                                                           << Testing::Render(outline, {{'#', RED}});
+                                                           << Kit::Testing::Render(outline, {{'#', RED}});
             }
 
         // Clipped at the picture's edge, or seen through a larger picture: the same pixels.
         constexpr std::int32_t SHIFT_X = 7, SHIFT_Y = 5;
         Picture larger(RASTER_W + SHIFT_X, RASTER_H + SHIFT_Y);
-        Raster::EllipseOutline(larger, c.left + SHIFT_X, c.top + SHIFT_Y, c.left + c.w + SHIFT_X,
-                               c.top + c.h + SHIFT_Y, RED, Raster::PenStyle::Solid);
+        Kit::Raster::EllipseOutline(larger, c.left + SHIFT_X, c.top + SHIFT_Y, c.left + c.w + SHIFT_X,
+                                    c.top + c.h + SHIFT_Y, RED, Kit::Raster::PenStyle::Solid);
         EXPECT_TRUE(Kit::SamePixels(
-            Testing::Crop(larger, {SHIFT_X, SHIFT_Y, SHIFT_X + RASTER_W, SHIFT_Y + RASTER_H}), outline));
+            Kit::Testing::Crop(larger, {SHIFT_X, SHIFT_Y, SHIFT_X + RASTER_W, SHIFT_Y + RASTER_H}), outline));
     }
 }
 
@@ -158,11 +158,12 @@ TEST(FarCoordinates, RasterLinesPast32Bits)
                      << "(" << l.x1 << ", " << l.y1 << ") to (" << l.x2 << ", " << l.y2 << ")");
         Picture far = Guarded(RASTER_W, RASTER_H);
         Picture near = Guarded(RASTER_W, RASTER_H);
-        const Rect farBox = Raster::Line(far, l.x1, l.y1, l.x2, l.y2, RED, Raster::PenStyle::Solid, true);
+        const Rect farBox =
+            Kit::Raster::Line(far, l.x1, l.y1, l.x2, l.y2, RED, Kit::Raster::PenStyle::Solid, true);
         const Rect nearBox =
-            Raster::Line(near, l.nx1, l.ny1, l.nx2, l.ny2, RED, Raster::PenStyle::Solid, true);
+            Kit::Raster::Line(near, l.nx1, l.ny1, l.nx2, l.ny2, RED, Kit::Raster::PenStyle::Solid, true);
         ExpectPaddingUntouched(far, GUARD);
-        EXPECT_TRUE(Kit::SamePixels(far, near)) << Testing::Render(far, {{'#', RED}});
+        EXPECT_TRUE(Kit::SamePixels(far, near)) << Kit::Testing::Render(far, {{'#', RED}});
         EXPECT_EQ(farBox, nearBox);
         EXPECT_FALSE(farBox.Empty());
     }
@@ -193,7 +194,7 @@ protected:
     {
         Scene();
         calls();
-        return GraphTesting::CopyPicture();
+        return Kit::GraphTesting::CopyPicture();
     }
 };
 
@@ -315,11 +316,12 @@ TEST_F(FarGraph, FarCallsShowWhatModerateOnesShow)
         const Picture far = Drawn(call.far);
         const Picture moderate = Drawn(call.moderate);
         ExpectPaddingUntouched(far, 0);
-        EXPECT_TRUE(Kit::SamePixels(far, moderate)) << "far:\n"
-                                                    << Testing::Render(far, {{'#', RED}}) << "moderate:\n"
-                                                    << Testing::Render(moderate, {{'#', RED}});
+        EXPECT_TRUE(Kit::SamePixels(far, moderate))
+            << "far:\n"
+            << Kit::Testing::Render(far, {{'#', RED}}) << "moderate:\n"
+            << Kit::Testing::Render(moderate, {{'#', RED}});
     }
-    EXPECT_EQ(GraphTesting::ImageCount(), 0u);
+    EXPECT_EQ(Kit::GraphTesting::ImageCount(), 0u);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-namespace FilesTesting {
+namespace Kit::FilesTesting {
 
 // Each test in a folder of its own, the working directory meanwhile; the overlay off and empty.
 class Folder : public testing::Test {
@@ -105,4 +105,4 @@ private:
     std::thread thread; // Last: it starts with the fields above built.
 };
 
-} // namespace FilesTesting
+} // namespace Kit::FilesTesting

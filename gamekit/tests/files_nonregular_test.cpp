@@ -19,11 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class NonRegular : public FilesTesting::Folder {
+class NonRegular : public Kit::FilesTesting::Folder {
 protected:
     void SetUp() override
     {
-        FilesTesting::Folder::SetUp();
+        Kit::FilesTesting::Folder::SetUp();
         ASSERT_EQ(::mkfifo("fifo.dat", 0666), 0) << "the test needs a FIFO";
         fs::create_directory("folder.dat");
         fs::create_symlink("/dev/null", "null.dat");
@@ -45,10 +45,10 @@ const Case CASES[] = {
 
 TEST_F(NonRegular, EveryOpenFailsAtOnceAsForAMissingFile)
 {
-    FilesTesting::Watchdog watchdog(20s);
+    Kit::FilesTesting::Watchdog watchdog(20s);
     FIO::IOcheck = false;
     for (const bool replay : {false, true}) {
-        OverlayTesting::Use(replay);
+        Kit::OverlayTesting::Use(replay);
         for (const Case& c : CASES) {
             SCOPED_TRACE(std::string(c.name) + (replay ? " in a replay" : ""));
             watchdog.Doing(std::string("FileSys.Exists and FIO's opens of ") + c.name);
@@ -76,7 +76,7 @@ TEST_F(NonRegular, EveryOpenFailsAtOnceAsForAMissingFile)
 
 TEST_F(NonRegular, CheckedOpenEndsTheProgramNamingTheFile)
 {
-    FilesTesting::Watchdog watchdog(60s); // A death test starts the test program again.
+    Kit::FilesTesting::Watchdog watchdog(60s); // A death test starts the test program again.
     watchdog.Doing("FIO.OpenRead and FIO.Open of a FIFO with IOcheck TRUE");
     EXPECT_EXIT(FIO::OpenRead("fifo.dat"), testing::ExitedWithCode(1),
                 "FIO\\.OpenRead: cannot open file fifo\\.dat");
@@ -85,7 +85,7 @@ TEST_F(NonRegular, CheckedOpenEndsTheProgramNamingTheFile)
 
 TEST_F(NonRegular, SoundFilesAreRefusedWithAReason)
 {
-    FilesTesting::Watchdog watchdog(20s);
+    Kit::FilesTesting::Watchdog watchdog(20s);
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         watchdog.Doing(std::string("reading the wave file ") + c.name);

@@ -27,7 +27,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder)
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
-        found[name] = entry.is_directory() ? "<folder>" : FilesTesting::Folder::ReadFile(entry.path());
+        found[name] = entry.is_directory() ? "<folder>" : Kit::FilesTesting::Folder::ReadFile(entry.path());
     }
     return found;
 }
@@ -75,11 +75,11 @@ std::string Change(const std::string& name, std::uint32_t at, const std::string&
     return Done(written);
 }
 
-class Overlay : public FilesTesting::Folder {
+class Overlay : public Kit::FilesTesting::Folder {
 protected:
     void SetUp() override
     {
-        FilesTesting::Folder::SetUp();
+        Kit::FilesTesting::Folder::SetUp();
         WriteFile("highscore.dat", "old table");
         WriteFile("title.bmp", "BM");
         fs::create_directory("sub");
@@ -174,14 +174,14 @@ TEST_F(Overlay, AReplayGetsTheSameAnswersAndLeavesTheFolderAsItWas)
         const char* oldTemporary = std::getenv("TMPDIR");
         const std::string keptTemporary = oldTemporary != nullptr ? oldTemporary : "";
         ::setenv("TMPDIR", scratch.c_str(), 1);
-        OverlayTesting::UseTemporaryFiles(temporaryFiles);
-        OverlayTesting::Use(true);
+        Kit::OverlayTesting::UseTemporaryFiles(temporaryFiles);
+        Kit::OverlayTesting::Use(true);
 
         RunSession();
         EXPECT_EQ(Contents(Directory()), before) << "the replay changed the folder";
         EXPECT_TRUE(fs::is_empty(scratch)) << "the overlay's files must have no names on disk";
 
-        OverlayTesting::Use(false);
+        Kit::OverlayTesting::Use(false);
         if (oldTemporary != nullptr)
             ::setenv("TMPDIR", keptTemporary.c_str(), 1);
         else
@@ -193,7 +193,7 @@ TEST_F(Overlay, AReplayGetsTheSameAnswersAndLeavesTheFolderAsItWas)
 
 TEST_F(Overlay, NamesOutsideTheFolderStayInTheOverlay)
 {
-    OverlayTesting::Use(true);
+    Kit::OverlayTesting::Use(true);
     FIO::IOcheck = false;
     const fs::path outside = Directory().parent_path() / (Directory().filename().string() + "-outside.dat");
     const std::string names[] = {
@@ -219,7 +219,7 @@ TEST_F(Overlay, HandlesKeepTheirFileAsInTheFolder)
     // Two handles on one file see each other's writes; a file removed while open reads on.
     for (const bool replay : {false, true}) {
         SCOPED_TRACE(replay ? "in a replay" : "in the folder");
-        OverlayTesting::Use(replay);
+        Kit::OverlayTesting::Use(replay);
         WriteFile("shared.dat", "abc");
         const FIO::File writer = FIO::Open("shared.dat");
         const FIO::File reader = FIO::OpenRead("shared.dat");

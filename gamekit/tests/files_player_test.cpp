@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 // The child's exit status when it could not become the player: the test is skipped, not failed.
 constexpr int CANNOT_SWITCH = 77;
 
-class AsPlayer : public FilesTesting::Folder {
+class AsPlayer : public Kit::FilesTesting::Folder {
 protected:
     // Runs checks as an unprivileged user: here when the tests do not run as root, else in a child
     // that has become nobody, whose failures are printed as it meets them.
@@ -86,7 +86,7 @@ protected:
     static void Checks(bool replay)
     {
         SCOPED_TRACE(replay ? "in a replay" : "in the folder");
-        OverlayTesting::Use(replay);
+        Kit::OverlayTesting::Use(replay);
         FIO::IOcheck = false;
         const std::uint32_t denied = EACCES;
 
@@ -138,7 +138,7 @@ protected:
         // Left so that whoever runs the tests can remove the folder.
         ::chmod("closed", 0755);
         ::chmod("locked", 0755);
-        OverlayTesting::Use(false);
+        Kit::OverlayTesting::Use(false);
     }
 };
 

@@ -285,11 +285,11 @@ std::string ArgText(std::uint32_t n, std::size_t size)
 
 TEST(ProgEnv, ArgumentsIntoTextsOfEverySize)
 {
-    ProgEnvTesting::SetArguments({});
+    Kit::ProgEnvTesting::SetArguments({});
     EXPECT_EQ(ProgEnv::ArgNumber(), 0u);
     EXPECT_EQ(ArgText(0, 4), "\0###"s);
 
-    ProgEnvTesting::SetArguments({"-v", "-debug"});
+    Kit::ProgEnvTesting::SetArguments({"-v", "-debug"});
     EXPECT_EQ(ProgEnv::ArgNumber(), 2u);
     struct ArgCase {
         std::uint32_t n;
@@ -307,7 +307,7 @@ TEST(ProgEnv, ArgumentsIntoTextsOfEverySize)
 
 TEST(ProgEnv, ArgumentsStopAt4096Characters)
 {
-    ProgEnvTesting::SetArguments({std::string(5000, 'a')});
+    Kit::ProgEnvTesting::SetArguments({std::string(5000, 'a')});
     EXPECT_EQ(ArgText(0, 6000), std::string(4096, 'a') + '\0' + std::string(6000 - 4097, '#'));
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Rows = std::array<std::uint8_t, Font::CELL_HEIGHT>;
+using Rows = std::array<std::uint8_t, Kit::Font::CELL_HEIGHT>;
 
 constexpr int FIRST_PRINTABLE = 32;
 constexpr int LAST_PRINTABLE = 126;
@@ -25,7 +25,7 @@ constexpr int FIRST_LATIN1 = 160;
 constexpr int LAST_LATIN1 = 255;
 constexpr unsigned char NO_BREAK_SPACE = 0xA0;
 constexpr unsigned char SOFT_HYPHEN = 0xAD;
-constexpr int BASELINE_ROW = Font::CELL_HEIGHT - Font::DESCENT - 1; // Last row above the descent.
+constexpr int BASELINE_ROW = Kit::Font::CELL_HEIGHT - Kit::Font::DESCENT - 1; // Last row above the descent.
 constexpr std::string_view DESCENDERS = "gjpqy";
 
 bool HasGlyph(int c)
@@ -36,7 +36,7 @@ bool HasGlyph(int c)
 Rows RowsOf(unsigned char c)
 {
     Rows rows;
-    std::copy_n(Font::Glyph(c), Font::CELL_HEIGHT, rows.begin());
+    std::copy_n(Kit::Font::Glyph(c), Kit::Font::CELL_HEIGHT, rows.begin());
     return rows;
 }
 
@@ -45,7 +45,7 @@ std::pair<int, int> InkRows(const Rows& rows)
 {
     int first = -1;
     int last = -1;
-    for (int r = 0; r < Font::CELL_HEIGHT; ++r)
+    for (int r = 0; r < Kit::Font::CELL_HEIGHT; ++r)
         if (rows[static_cast<std::size_t>(r)] != 0) {
             first = first < 0 ? r : first;
             last = r;
@@ -109,7 +109,7 @@ TEST(Font, LettersAndDigitsStandOnOneBaseline)
         SCOPED_TRACE(static_cast<char>(c));
         const auto [top, end] = InkRows(RowsOf(static_cast<unsigned char>(c)));
         if (DESCENDERS.find(static_cast<char>(c)) != std::string_view::npos) {
-            EXPECT_EQ(end, Font::CELL_HEIGHT) << "descender must reach the last row";
+            EXPECT_EQ(end, Kit::Font::CELL_HEIGHT) << "descender must reach the last row";
         } else {
             EXPECT_EQ(end, BASELINE_ROW + 1);
         }
@@ -141,7 +141,7 @@ constexpr Accented ACCENTED[] = {
 };
 constexpr int CAPITAL_TOP = 2;      // Capitals' accents lie above this row.
 constexpr int SMALL_ACCENT_END = 4; // Small letters' accents lie above this row.
-constexpr int DESCENT_TOP = Font::CELL_HEIGHT - Font::DESCENT;
+constexpr int DESCENT_TOP = Kit::Font::CELL_HEIGHT - Kit::Font::DESCENT;
 
 std::vector<std::uint8_t> RowsFrom(const Rows& rows, int first)
 {
@@ -195,7 +195,7 @@ TEST(Font, AccentedLettersAreTheirBaseLetterUnderAMark)
         const Rows letter = RowsOf(c);
         const Rows plain = RowsOf(static_cast<unsigned char>(base));
         EXPECT_TRUE(std::equal(letter.begin(), letter.begin() + DESCENT_TOP, plain.begin()));
-        EXPECT_TRUE(InkOverPaper(letter, plain, DESCENT_TOP, Font::CELL_HEIGHT));
+        EXPECT_TRUE(InkOverPaper(letter, plain, DESCENT_TOP, Kit::Font::CELL_HEIGHT));
     }
 }
 
@@ -250,16 +250,18 @@ TEST(Font, TextDrawsLatin1LettersByTheirByteValue)
     constexpr std::string_view NAME = "Zo\xEB Andr\xE9";
     constexpr std::uint32_t INK = 0xFFFFFF;
     constexpr std::uint32_t PAPER = 0x000080;
-    Platform::Picture p(static_cast<std::int32_t>(NAME.size()) * Font::CELL_WIDTH, Font::CELL_HEIGHT);
-    Raster::Text(p, 0, 0, NAME, INK, PAPER, true);
+    Platform::Picture p(static_cast<std::int32_t>(NAME.size()) * Kit::Font::CELL_WIDTH,
+                        Kit::Font::CELL_HEIGHT);
+    Kit::Raster::Text(p, 0, 0, NAME, INK, PAPER, true);
     for (std::size_t i = 0; i < NAME.size(); ++i) {
         const auto c = static_cast<unsigned char>(NAME[i]);
         SCOPED_TRACE(static_cast<int>(c));
-        const std::uint8_t* glyph = Font::Glyph(c);
-        for (int y = 0; y < Font::CELL_HEIGHT; ++y)
-            for (int x = 0; x < Font::CELL_WIDTH; ++x) {
+        const std::uint8_t* glyph = Kit::Font::Glyph(c);
+        for (int y = 0; y < Kit::Font::CELL_HEIGHT; ++y)
+            for (int x = 0; x < Kit::Font::CELL_WIDTH; ++x) {
                 const bool ink = (glyph[y] << x) & 0x80;
-                ASSERT_EQ(p.At(static_cast<std::int32_t>(i) * Font::CELL_WIDTH + x, y), ink ? INK : PAPER)
+                ASSERT_EQ(p.At(static_cast<std::int32_t>(i) * Kit::Font::CELL_WIDTH + x, y),
+                          ink ? INK : PAPER)
                     << "at " << x << ", " << y;
             }
     }

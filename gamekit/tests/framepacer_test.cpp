@@ -6,8 +6,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using FramePacer::Clock;
-using FramePacer::Pacer;
+using Kit::FramePacer::Clock;
+using Kit::FramePacer::Pacer;
 
 constexpr Clock::duration FRAME = 16ms;
 

@@ -22,8 +22,8 @@
 
 namespace {
 
+using Kit::Testing::CountOf;
 using Platform::Picture;
-using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t RED = 0xFF0000;   // Default palette 13.
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         NullPlatform::Reset();
-        Console::Clear();
+        Kit::Console::Clear();
         ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
     }
     void TearDown() override { Graph::Exit(); }
@@ -61,7 +61,7 @@ void Inject(Platform::WindowEvent::Kind kind, std::uint16_t scanCode = 0)
 TEST_F(GraphDirectTest, RectangleCornersArePutInOrderAndEqualCornersDrawOnePixel)
 {
     Graph::Rectangle(10, 10, 0, 0, 13, false); // Reversed corners: the same 10 x 10 frame.
-    Picture p = GraphTesting::CopyPicture();
+    Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(0, 0), RED);
     EXPECT_EQ(p.At(9, 9), RED);
     EXPECT_EQ(p.At(10, 10), BLACK);
@@ -70,7 +70,7 @@ TEST_F(GraphDirectTest, RectangleCornersArePutInOrderAndEqualCornersDrawOnePixel
     Graph::ClearScreen(0);
     Graph::Rectangle(5, 6, 5, 6, 13, true);
     Graph::Rectangle(20, 7, 20, 7, 13, false);
-    p = GraphTesting::CopyPicture();
+    p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(CountOf(p, RED), 2u);
     EXPECT_EQ(p.At(5, 6), RED);
     EXPECT_EQ(p.At(20, 7), RED);
@@ -80,7 +80,7 @@ TEST_F(GraphDirectTest, FlatEllipseIsALineWithBothEnds)
 {
     Graph::Ellipse(20, 15, 0, 5, 13, false); // Vertical, from y 10 to 20.
     Graph::Ellipse(20, 2, 4, 0, 13, true);   // Horizontal, from x 16 to 24.
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     for (std::int32_t y = 10; y <= 20; ++y)
         EXPECT_EQ(p.At(20, y), RED) << y;
     for (std::int32_t x = 16; x <= 24; ++x)
@@ -107,7 +107,7 @@ TEST_F(GraphDirectTest, WindowClosesAndOpensAgainWithANewSize)
     ASSERT_TRUE(Graph::Init(0, 0, 80, 60));
     EXPECT_TRUE(NullPlatform::WindowIsOpen());
     EXPECT_EQ(Graph::Width, 80);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.width, 80);
     EXPECT_EQ(CountOf(p, BLACK), 80u * 60u); // Cleared by Init.
 
@@ -120,7 +120,7 @@ TEST_F(GraphDirectTest, CloseIsRefused)
 {
     Inject(Platform::WindowEvent::Kind::CloseAsked);
     Inject(Platform::WindowEvent::Kind::Key, 30);
-    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value(); })); // The close was handled first.
+    ASSERT_TRUE(Eventually([] { return Kit::Console::Peek().has_value(); })); // The close was handled first.
     EXPECT_TRUE(NullPlatform::WindowIsOpen());
 }
 
@@ -131,7 +131,7 @@ TEST_F(GraphDirectTest, LostWindowClosesAndTheNextInitOpensOne)
     Inject(Platform::WindowEvent::Kind::WindowLost);
     ASSERT_TRUE(Eventually([] { return !NullPlatform::WindowIsOpen(); }));
     Graph::Rectangle(0, 0, 5, 5, 13, true);
-    EXPECT_EQ(GraphTesting::CopyPicture().At(1, 1), RED);
+    EXPECT_EQ(Kit::GraphTesting::CopyPicture().At(1, 1), RED);
     ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
     EXPECT_TRUE(NullPlatform::WindowIsOpen());
     EXPECT_EQ(NullPlatform::OpenCount(), 2u);
@@ -141,9 +141,10 @@ TEST_F(GraphDirectTest, KeysOfTheWindowReachTheConsoleInOrder)
 {
     for (std::uint16_t code : {30, 31, 32})
         Inject(Platform::WindowEvent::Kind::Key, code);
-    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value() && NullPlatform::PendingEvents() == 0; }));
+    ASSERT_TRUE(
+        Eventually([] { return Kit::Console::Peek().has_value() && NullPlatform::PendingEvents() == 0; }));
     for (std::uint16_t code : {30, 31, 32}) {
-        const auto e = Console::TryPop();
+        const auto e = Kit::Console::TryPop();
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->scanCode, code);
     }
@@ -156,12 +157,12 @@ TEST_F(GraphDirectTest, HookSeesEveryMessageFirst)
 {
     Graph::SetHook([](const Platform::WindowEvent& e) {
         hookCalls.fetch_add(1);
-        if (e.kind == Platform::WindowEvent::Kind::Key && !Console::Peek())
+        if (e.kind == Platform::WindowEvent::Kind::Key && !Kit::Console::Peek())
             hookSawKey.fetch_add(1); // Before the kit queued it.
     });
     Inject(Platform::WindowEvent::Kind::FocusGained);
     Inject(Platform::WindowEvent::Kind::Key, 44);
-    ASSERT_TRUE(Eventually([] { return Console::Peek().has_value(); }));
+    ASSERT_TRUE(Eventually([] { return Kit::Console::Peek().has_value(); }));
     EXPECT_GE(hookCalls.load(), 2);
     EXPECT_EQ(hookSawKey.load(), 1);
     Graph::SetHook(nullptr);
@@ -171,7 +172,7 @@ TEST_F(GraphDirectTest, WindowShowsThePicture)
 {
     Graph::Rectangle(2, 2, 30, 20, 13, true);
     Graph::RawOutText(1, 1, 15, "4");
-    const Picture expected = GraphTesting::CopyPicture();
+    const Picture expected = Kit::GraphTesting::CopyPicture();
     EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
 }
 
@@ -181,7 +182,7 @@ TEST_F(GraphDirectTest, WindowClosesOnItsLastPicture)
 {
     ASSERT_TRUE(Eventually([] { return NullPlatform::PresentCount() > 0; })); // The first frame is out.
     Graph::Rectangle(2, 2, 30, 20, 13, true);
-    const Picture expected = GraphTesting::CopyPicture();
+    const Picture expected = Kit::GraphTesting::CopyPicture();
     Graph::Exit();
     EXPECT_TRUE(Kit::SamePixels(NullPlatform::ContentsAtClose(), expected));
 }
@@ -225,11 +226,11 @@ TEST_F(GraphDirectTest, WindowWaitsForTheCommandInProgressOnly)
     ASSERT_TRUE(Eventually([] { return CountOf(NullPlatform::WindowContents(), RED) == 9u * 9u; }));
     static std::uint64_t presentsInside = 0;
     static bool askedInside = false;
-    GraphTesting::SetCommandHook([] {
-        GraphTesting::SetCommandHook(nullptr);
+    Kit::GraphTesting::SetCommandHook([] {
+        Kit::GraphTesting::SetCommandHook(nullptr);
         presentsInside = NullPlatform::PresentCount();
         Inject(Platform::WindowEvent::Kind::Expose);
-        askedInside = Eventually([] { return GraphTesting::WindowWantsPicture(); });
+        askedInside = Eventually([] { return Kit::GraphTesting::WindowWantsPicture(); });
         // The window waits: the picture is half way through a command.
         EXPECT_EQ(NullPlatform::PresentCount(), presentsInside);
         EXPECT_EQ(CountOf(NullPlatform::WindowContents(), GREEN), 0u);
@@ -276,7 +277,7 @@ TEST_F(GraphDirectTest, FarFiguresShowWhatModerateOnesShow)
         Graph::ClearScreen(0);
         Graph::Disc(20, 15, 10, 14);
         calls();
-        return GraphTesting::CopyPicture();
+        return Kit::GraphTesting::CopyPicture();
     };
     for (const FarCall& call : calls) {
         SCOPED_TRACE(call.name);
@@ -292,7 +293,7 @@ TEST_F(GraphDirectTest, FarFiguresShowWhatModerateOnesShow)
 TEST(GraphDirectLateWindow, NextMatchOpensItsWindowAndTheProgramEnds)
 {
     NullPlatform::Reset();
-    const auto usualLimit = GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
+    const auto usualLimit = Kit::GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
     NullPlatform::DelayNextOpen(std::chrono::milliseconds(300));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Graph::Init(10, 10, 40, 30));
@@ -300,17 +301,17 @@ TEST(GraphDirectLateWindow, NextMatchOpensItsWindowAndTheProgramEnds)
     EXPECT_NE(err.find("the window did not open within 100 ms"), std::string::npos) << err;
     EXPECT_TRUE(Eventually([] { return NullPlatform::OpenCount() == 1 && !NullPlatform::WindowIsOpen(); }));
 
-    GraphTesting::SetOpenTimeLimit(usualLimit);
+    Kit::GraphTesting::SetOpenTimeLimit(usualLimit);
     ASSERT_TRUE(Graph::Init(10, 10, 40, 30));
     Graph::Rectangle(2, 2, 30, 20, 13, true);
-    const Picture expected = GraphTesting::CopyPicture();
+    const Picture expected = Kit::GraphTesting::CopyPicture();
     EXPECT_TRUE(Eventually([&] { return Kit::SamePixels(NullPlatform::WindowContents(), expected); }));
     Graph::Exit();
     EXPECT_FALSE(NullPlatform::WindowIsOpen());
 
     // Ending while a late window is still on its way.
     NullPlatform::DelayNextOpen(std::chrono::milliseconds(300));
-    GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
+    Kit::GraphTesting::SetOpenTimeLimit(std::chrono::milliseconds(100));
     EXPECT_EXIT(
         {
             const bool opened = Graph::Init(10, 10, 40, 30);
@@ -318,7 +319,7 @@ TEST(GraphDirectLateWindow, NextMatchOpensItsWindowAndTheProgramEnds)
             std::exit(opened ? 3 : 0);
         },
         testing::ExitedWithCode(0), "");
-    GraphTesting::SetOpenTimeLimit(usualLimit);
+    Kit::GraphTesting::SetOpenTimeLimit(usualLimit);
 }
 
 } // namespace

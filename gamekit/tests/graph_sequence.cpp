@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     if (!Graph::Init(0, 0, 320, 220))
         return 1;
     DrawSequence();
-    const Platform::Picture p = GraphTesting::CopyPicture();
+    const Platform::Picture p = Kit::GraphTesting::CopyPicture();
     std::set<std::uint32_t> colours;
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr)

@@ -19,9 +19,9 @@
 
 namespace {
 
+using Kit::Testing::BoxOf;
+using Kit::Testing::CountOf;
 using Platform::Picture;
-using Testing::BoxOf;
-using Testing::CountOf;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t DARK_RED = 0x800000;  // Default palette 1.
@@ -45,7 +45,7 @@ struct Cleanup {
     ~Cleanup()
     {
         Graph::Exit();
-        GraphTesting::SetDisplayBits(32);
+        Kit::GraphTesting::SetDisplayBits(32);
     }
 };
 
@@ -61,7 +61,7 @@ std::vector<std::int32_t> ColumnsOf(const Picture& p, std::int32_t y, std::uint3
 
 bool WindowShowsPicture()
 {
-    const Picture expected = GraphTesting::CopyPicture();
+    const Picture expected = Kit::GraphTesting::CopyPicture();
     for (int i = 0; i < 200; ++i) {
         if (Kit::SamePixels(NullPlatform::WindowContents(), expected))
             return true;
@@ -77,7 +77,7 @@ TEST_F(GraphTest, InitSetsTheDrawingAreaAndTextGrid)
     EXPECT_EQ(Graph::Columns, 64 / 6);
     EXPECT_EQ(Graph::Rows, (48 - 2) / 13);
     EXPECT_EQ(Graph::NumPColor, 1u);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 48);
     EXPECT_EQ(CountOf(p, BLACK), 64u * 48u);
@@ -104,7 +104,7 @@ TEST_F(GraphTest, LineLeavesOutItsEndPoint)
 {
     Graph::Line(0, 0, 10, 0, 13);
     Graph::Line(5, 5, 5, 5, 13); // Equal ends: nothing.
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(ColumnsOf(p, 0, RED), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(p.At(5, 5), BLACK);
 }
@@ -113,7 +113,7 @@ TEST_F(GraphTest, FilledRectangleCoversOnePixelLessThanItsOutline)
 {
     Graph::Rectangle(0, 0, 10, 10, 13, true);
     Graph::Rectangle(20, 20, 30, 30, 15, false);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(BoxOf(p, RED), (Platform::Rect{0, 0, 9, 9}));
     EXPECT_EQ(CountOf(p, RED), 81u);
     EXPECT_EQ(BoxOf(p, YELLOW), (Platform::Rect{20, 20, 30, 30}));
@@ -132,9 +132,9 @@ TEST_F(GraphTest, PolygonCountsOutsideTheLimitsDrawNothing)
     Graph::Polygon(101, px, py, 13, true);
     Graph::Polygon(4, px, shortY, 13, true); // More points than one of the arrays.
     Graph::Polygon(1, px, py, 13, true);     // Degenerate: nothing visible.
-    EXPECT_EQ(CountOf(GraphTesting::CopyPicture(), RED), 0u);
+    EXPECT_EQ(CountOf(Kit::GraphTesting::CopyPicture(), RED), 0u);
     Graph::Polygon(100, px, py, 13, false);
-    EXPECT_GT(CountOf(GraphTesting::CopyPicture(), RED), 0u);
+    EXPECT_GT(CountOf(Kit::GraphTesting::CopyPicture(), RED), 0u);
 }
 
 TEST_F(GraphTest, UnfilledPolygonIsAnOpenPolyline)
@@ -142,7 +142,7 @@ TEST_F(GraphTest, UnfilledPolygonIsAnOpenPolyline)
     const std::int32_t px[] = {10, 30, 30, 10};
     const std::int32_t py[] = {10, 10, 30, 30};
     Graph::Polygon(4, px, py, 15, false);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(20, 10), YELLOW); // Top side.
     EXPECT_EQ(p.At(30, 20), YELLOW); // Right side.
     EXPECT_EQ(p.At(20, 30), YELLOW); // Bottom side.
@@ -155,7 +155,7 @@ TEST_F(GraphTest, FilledPolygonUsesTheEvenOddRule)
     const std::int32_t px[] = {0, 40, 40, 0, 0, 10, 30, 30, 10, 10};
     const std::int32_t py[] = {0, 0, 40, 40, 0, 10, 10, 30, 30, 10};
     Graph::Polygon(10, px, py, 13, true);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(5, 5), RED);
     EXPECT_EQ(p.At(20, 20), BLACK);
     EXPECT_EQ(p.At(35, 35), RED);
@@ -165,26 +165,26 @@ TEST_F(GraphTest, StoredImageIsTwoLargerAndRestoresExactly)
 {
     for (std::int32_t i = 0; i < 40; i += 3)
         Graph::Line(i, 0, 40 - i, 40, static_cast<std::uint32_t>(i % 19 + 1));
-    const Picture before = GraphTesting::CopyPicture();
+    const Picture before = Kit::GraphTesting::CopyPicture();
 
     Graph::Image image = 0;
     Graph::GetImage(10, 10, 19, 19, image);
     ASSERT_NE(image, 0u);
     Graph::Rectangle(0, 0, 64, 48, 19, true);
     Graph::PutImage(10, 10, image, Graph::_GPSET);
-    const Picture after = GraphTesting::CopyPicture();
+    const Picture after = Kit::GraphTesting::CopyPicture();
     for (std::int32_t y = 0; y < 48; ++y)
         for (std::int32_t x = 0; x < 64; ++x) {
             const bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 20; // 11 x 11.
             ASSERT_EQ(after.At(x, y), inside ? before.At(x, y) : (x < 63 && y < 47 ? WHITE : BLACK))
                 << "at " << x << ", " << y;
         }
-    EXPECT_EQ(GraphTesting::ImageCount(), 1u);
+    EXPECT_EQ(Kit::GraphTesting::ImageCount(), 1u);
     Graph::DelImage(image);
-    EXPECT_EQ(GraphTesting::ImageCount(), 0u);
+    EXPECT_EQ(Kit::GraphTesting::ImageCount(), 0u);
     Graph::PutImage(0, 0, image, Graph::_GPSET); // A deleted handle is ignored.
     Graph::PutImage(0, 0, 12345, Graph::_GPSET);
-    EXPECT_TRUE(Kit::SamePixels(after, GraphTesting::CopyPicture()));
+    EXPECT_TRUE(Kit::SamePixels(after, Kit::GraphTesting::CopyPicture()));
 }
 
 TEST_F(GraphTest, GetImageLimitsItsCoordinatesToThePicture)
@@ -194,7 +194,7 @@ TEST_F(GraphTest, GetImageLimitsItsCoordinatesToThePicture)
     ASSERT_NE(image, 0u);
     Graph::Rectangle(0, 0, 65, 49, 19, true);
     Graph::PutImage(0, 0, image, Graph::_GPSET);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(BoxOf(p, BLACK), (Platform::Rect{0, 0, 5, 9})); // 63 - 60 + 2 by 47 - 40 + 2.
 }
 
@@ -220,7 +220,7 @@ TEST_F(GraphTest, ImagesCombineByMode)
         SCOPED_TRACE(i);
         Graph::Rectangle(20, 20, 30, 30, indexOf[i], true);
         Graph::PutImage(21, 21, red, cases[i].mode);
-        const Picture p = GraphTesting::CopyPicture();
+        const Picture p = Kit::GraphTesting::CopyPicture();
         ASSERT_EQ(p.At(20, 20), cases[i].under);
         EXPECT_EQ(p.At(22, 22), cases[i].expected);
     }
@@ -232,7 +232,7 @@ TEST_F(GraphTest, TextShowsABlackBoxAndIsCutAt256Characters)
     ASSERT_TRUE(Graph::Init(0, 0, 1600, 20));
     Graph::Rectangle(0, 0, 1602, 22, 15, true); // Yellow everywhere.
     Graph::RawOutText(0, 0, 19, std::string(300, 'H'));
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     const Platform::Rect box = BoxOf(p, BLACK);
     EXPECT_EQ(box, (Platform::Rect{0, 0, 256 * 6, 13}));
     EXPECT_GT(CountOf(p, WHITE), 0u);
@@ -243,11 +243,11 @@ TEST_F(GraphTest, TextEndsAtItsTerminator)
 {
     const char text[] = {'A', 'B', '\0', 'C', 'D'};
     Graph::RawOutText(0, 0, 19, std::string_view(text, sizeof text));
-    EXPECT_LE(BoxOf(GraphTesting::CopyPicture(), WHITE).right, 12);
+    EXPECT_LE(BoxOf(Kit::GraphTesting::CopyPicture(), WHITE).right, 12);
     Graph::SetBkMix(false); // Transparent: the picture shows beside the letter.
     Graph::Rectangle(0, 20, 40, 40, 15, true);
     Graph::RawOutText(0, 20, 19, "W");
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(p, WHITE), 0u);
     EXPECT_EQ(p.At(5, 20), YELLOW); // The last column of a cell is never part of a glyph.
 }
@@ -256,8 +256,8 @@ TEST_F(GraphTest, HundredThousandCommandsLandInOrder)
 {
     // Later plots overwrite earlier ones on the same pixels, so the final picture shows the order.
     constexpr int COUNT = 100000;
-    Picture expected = GraphTesting::CopyPicture();
-    const std::uint64_t drawnBefore = GraphTesting::CommandsDrawn();
+    Picture expected = Kit::GraphTesting::CopyPicture();
+    const std::uint64_t drawnBefore = Kit::GraphTesting::CommandsDrawn();
     std::uint32_t seed = 12345;
     for (int i = 0; i < COUNT; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -270,8 +270,8 @@ TEST_F(GraphTest, HundredThousandCommandsLandInOrder)
                                      0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
         expected.Row(y)[x] = rgb[colour];
     }
-    EXPECT_EQ(GraphTesting::CommandsDrawn() - drawnBefore, static_cast<std::uint64_t>(COUNT));
-    EXPECT_TRUE(Kit::SamePixels(GraphTesting::CopyPicture(), expected));
+    EXPECT_EQ(Kit::GraphTesting::CommandsDrawn() - drawnBefore, static_cast<std::uint64_t>(COUNT));
+    EXPECT_TRUE(Kit::SamePixels(Kit::GraphTesting::CopyPicture(), expected));
 }
 
 struct ColourCase {
@@ -288,12 +288,12 @@ TEST_P(GraphColourCount, DisplayDepthChoosesThePalette)
     Cleanup cleanup;
     const ColourCase c = GetParam();
     NullPlatform::Reset();
-    GraphTesting::SetDisplayBits(c.bits);
+    Kit::GraphTesting::SetDisplayBits(c.bits);
     ASSERT_TRUE(Graph::Init(0, 0, 16, 16));
     EXPECT_EQ(Graph::NumPColor, c.colours);
     Graph::Plot(0, 0, 1);
     Graph::Plot(1, 0, 4);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(0, 0), c.colour1);
     EXPECT_EQ(p.At(1, 0), c.colour4);
 }
@@ -308,15 +308,15 @@ TEST(GraphPalette, RemapRefusesWhatDoesNotFitAndUsesAtMost1024)
 {
     Cleanup cleanup;
     NullPlatform::Reset();
-    GraphTesting::SetDisplayBits(1); // Two colours.
+    Kit::GraphTesting::SetDisplayBits(1); // Two colours.
     ASSERT_TRUE(Graph::Init(0, 0, 16, 16));
     const std::uint32_t three[] = {0x111111, 0x222222, 0x333333};
     EXPECT_EQ(Graph::RemapAllPalette(three), -1);
     Graph::Plot(0, 0, 1);
-    EXPECT_EQ(GraphTesting::CopyPicture().At(0, 0), DARK_RED); // Unchanged: the default colours.
+    EXPECT_EQ(Kit::GraphTesting::CopyPicture().At(0, 0), DARK_RED); // Unchanged: the default colours.
 
     Graph::Exit();
-    GraphTesting::SetDisplayBits(16);
+    Kit::GraphTesting::SetDisplayBits(16);
     ASSERT_TRUE(Graph::Init(0, 0, 16, 16));
     std::vector<std::uint32_t> big(2000);
     for (std::size_t i = 0; i < big.size(); ++i)
@@ -324,7 +324,7 @@ TEST(GraphPalette, RemapRefusesWhatDoesNotFitAndUsesAtMost1024)
     EXPECT_EQ(Graph::RemapAllPalette(big), 0);
     Graph::Plot(0, 0, 1023);
     Graph::Plot(1, 0, 1024);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(0, 0), big[1023]);
     EXPECT_EQ(p.At(1, 0), BLACK); // Past the 1024 entries used.
 }
@@ -339,7 +339,7 @@ TEST_F(GraphTest, WindowShowsThePictureAndItsChanges)
 
 TEST_F(GraphTest, WindowKeysReachTheConsole)
 {
-    Console::Clear();
+    Kit::Console::Clear();
     Platform::WindowEvent e;
     e.kind = Platform::WindowEvent::Kind::Key;
     e.key.scanCode = 72;
@@ -347,7 +347,7 @@ TEST_F(GraphTest, WindowKeysReachTheConsole)
     NullPlatform::InjectEvent(e);
     std::optional<Platform::KeyEvent> got;
     for (int i = 0; i < 200 && !got; ++i) {
-        got = Console::TryPop();
+        got = Kit::Console::TryPop();
         if (!got)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -364,7 +364,7 @@ TEST_F(GraphTest, ClosedWindowLeavesTheGameDrawingIntoThePicture)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(NullPlatform::WindowIsOpen());
     Graph::Rectangle(0, 0, 5, 5, 13, true);
-    EXPECT_EQ(GraphTesting::CopyPicture().At(1, 1), RED);
+    EXPECT_EQ(Kit::GraphTesting::CopyPicture().At(1, 1), RED);
 }
 
 TEST_F(GraphTest, ClearScreenFillsTheWholeAreaOrTheTextWindow)
@@ -372,12 +372,12 @@ TEST_F(GraphTest, ClearScreenFillsTheWholeAreaOrTheTextWindow)
     Graph::SetStdFillMask(Graph::PATSYM_DIAG1); // ClearScreen is solid whatever the fill state.
     Graph::SetBkColor(15);
     Graph::ClearScreen(0);
-    EXPECT_EQ(CountOf(GraphTesting::CopyPicture(), YELLOW), 64u * 48u);
+    EXPECT_EQ(CountOf(Kit::GraphTesting::CopyPicture(), YELLOW), 64u * 48u);
     Graph::SetBkColor(0);
     Graph::SetTextWindow(2, 2, 3, 2);
     Graph::ClearScreen(2);
     Graph::ClearScreen(7); // Nothing.
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(BoxOf(p, BLACK), (Platform::Rect{6, 13, 6 + 11, 13 + 13 + 1}));
     EXPECT_EQ(Graph::GetStdFillMask(), Graph::PATSYM_DIAG1);
 }
@@ -387,7 +387,7 @@ TEST_F(GraphTest, FillPatternsShowInFilledFigures)
     Graph::SetBkColor(15);
     Graph::SetStdFillMask(Graph::PATSYM_HORIZ);
     Graph::Rectangle(0, 0, 18, 18, 13, true);
-    Picture p = GraphTesting::CopyPicture();
+    Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(p, RED), 0u);
     EXPECT_GT(CountOf(p, YELLOW), 0u); // Gaps in the background colour while opaque.
     EXPECT_EQ(CountOf(p, RED) + CountOf(p, YELLOW), 17u * 17u);
@@ -395,7 +395,7 @@ TEST_F(GraphTest, FillPatternsShowInFilledFigures)
     const std::array<std::uint8_t, 8> checker = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
     Graph::SetFillMask(checker);
     Graph::Rectangle(20, 0, 38, 18, 13, true);
-    p = GraphTesting::CopyPicture();
+    p = Kit::GraphTesting::CopyPicture();
     EXPECT_NE(p.At(20, 0), p.At(21, 0));
     EXPECT_EQ(p.At(20, 0), p.At(21, 1));
 }
@@ -412,13 +412,13 @@ TEST_F(GraphTest, CursorIsAnInvertedCellKeptOutOfTheDrawing)
 {
     Graph::SetTextPosition(2, 1);
     Graph::DisplayCursor(true);
-    Picture p = GraphTesting::CopyPicture();
+    Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(BoxOf(p, WHITE), (Platform::Rect{6, 0, 12, 13}));
     Graph::Rectangle(0, 0, 30, 30, 13, true); // Drawn with the cursor hidden, then shown again.
-    p = GraphTesting::CopyPicture();
+    p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(p.At(8, 5), RED ^ WHITE);
     Graph::DisplayCursor(false);
-    EXPECT_EQ(GraphTesting::CopyPicture().At(8, 5), RED);
+    EXPECT_EQ(Kit::GraphTesting::CopyPicture().At(8, 5), RED);
 }
 
 // The zoom the window opens with comes from the room the screen has; a lowered GAMEKIT_SCALE is told
@@ -448,7 +448,7 @@ TEST(GraphZoom, TheScreensRoomSetsTheZoom)
         NullPlatform::Reset();
         NullPlatform::SetWindowRoom(c.roomWidth, c.roomHeight);
         if (std::exchange(setting, c.setting) != c.setting)
-            GraphTesting::SetScaleSetting(c.setting);
+            Kit::GraphTesting::SetScaleSetting(c.setting);
         testing::internal::CaptureStderr();
         ASSERT_TRUE(Graph::Init(0, 0, 64, 48));
         const std::string err = testing::internal::GetCapturedStderr();
@@ -457,14 +457,14 @@ TEST(GraphZoom, TheScreensRoomSetsTheZoom)
         EXPECT_EQ(err, c.told);
         Graph::Exit();
     }
-    GraphTesting::SetScaleSetting(0);
+    Kit::GraphTesting::SetScaleSetting(0);
 }
 
 TEST(GraphWithoutWindow, InitReportsAWindowThatCannotOpen)
 {
     Cleanup cleanup;
     NullPlatform::Reset();
-    const bool neverDrawn = GraphTesting::CommandsDrawn() == 0; // Not so when an earlier test ran here.
+    const bool neverDrawn = Kit::GraphTesting::CommandsDrawn() == 0; // Not so when an earlier test ran here.
     NullPlatform::FailNextOpen("no display");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Graph::Init(0, 0, 64, 48));
@@ -499,13 +499,13 @@ protected:
     void SetUp() override
     {
         NullPlatform::Reset();
-        usualLimit = GraphTesting::SetOpenTimeLimit(LIMIT);
+        usualLimit = Kit::GraphTesting::SetOpenTimeLimit(LIMIT);
         NullPlatform::DelayNextOpen(LATE);
     }
     void TearDown() override
     {
         Graph::Exit();
-        GraphTesting::SetOpenTimeLimit(usualLimit);
+        Kit::GraphTesting::SetOpenTimeLimit(usualLimit);
     }
 
     // Init gives up, saying so.
@@ -549,14 +549,14 @@ TEST_F(GraphLateWindow, InitGivesUpAndTheLateWindowIsClosedAgain)
     ASSERT_TRUE(Graph::Init(0, 0, 64, 48));
     EXPECT_TRUE(NullPlatform::WindowIsOpen());
     Graph::Rectangle(0, 0, 10, 10, 13, true);
-    EXPECT_EQ(CountOf(GraphTesting::CopyPicture(), RED), 81u);
+    EXPECT_EQ(CountOf(Kit::GraphTesting::CopyPicture(), RED), 81u);
     EXPECT_TRUE(WindowShowsPicture());
 }
 
 TEST_F(GraphLateWindow, InitWhileTheLateWindowIsStillOpening)
 {
     ExpectInitGivesUp();
-    GraphTesting::SetOpenTimeLimit(usualLimit);
+    Kit::GraphTesting::SetOpenTimeLimit(usualLimit);
     ASSERT_TRUE(Graph::Init(0, 0, 64, 48)); // Once the late window has come and gone, its own opens.
     EXPECT_EQ(NullPlatform::OpenCount(), 2u);
     EXPECT_TRUE(NullPlatform::WindowIsOpen());

@@ -30,9 +30,9 @@ void Type(std::string_view text)
         key.virtualKey = c == '\n' ? VirtualKey::Enter : VirtualKey::Other;
         key.scanCode = c == '\n' ? 28 : 30;
         key.character = c == '\n' ? '\r' : static_cast<unsigned char>(c);
-        Console::Push(key);
+        Kit::Console::Push(key);
         key.keyDown = false;
-        Console::Push(key);
+        Kit::Console::Push(key);
     }
 }
 
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         alarm(WATCHDOG_SECONDS);
-        Console::Clear();
+        Kit::Console::Clear();
         IO::RdLn(); // Drops what an earlier test left of its line.
         NullTerminal::Reset();
         IO::OK = true;
@@ -77,7 +77,7 @@ TEST_F(IODirectTest, RdCardReadsItemsAsDecimalNumbers)
 {
     for (const CardCase& c : CARD_CASES) {
         SCOPED_TRACE(c.name);
-        Console::Clear();
+        Kit::Console::Clear();
         IO::RdLn();
         Type(c.typed);
         for (std::size_t i = 0; i < c.values.size(); ++i) {
@@ -103,12 +103,12 @@ TEST_F(IODirectTest, RdCardTakesTheNextItemWithoutReadingANewLine)
     EXPECT_EQ(IO::RdCard(), 7u);
     // The second line is still waiting.
     std::vector<KeyEvent> waiting;
-    while (const std::optional<KeyEvent> e = Console::TryPop())
+    while (const std::optional<KeyEvent> e = Kit::Console::TryPop())
         waiting.push_back(*e);
     EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(),
                             [](const KeyEvent& e) { return e.keyDown && e.character == '9'; }));
     for (const KeyEvent& e : waiting)
-        Console::Push(e);
+        Kit::Console::Push(e);
     EXPECT_EQ(IO::RdCard(), 9u);
 }
 

@@ -72,8 +72,8 @@ void Type(std::string_view text)
 {
     for (char c : text) {
         const KeyEvent key = c == '\n' ? ENTER : c == '\b' ? BACKSPACE : Char(static_cast<unsigned char>(c));
-        Console::Push(key);
-        Console::Push(Up(key));
+        Kit::Console::Push(key);
+        Kit::Console::Push(Up(key));
     }
 }
 
@@ -82,12 +82,12 @@ protected:
     void SetUp() override
     {
         alarm(WATCHDOG_SECONDS);
-        TerminalInput::Stop();
+        Kit::TerminalInput::Stop();
         NullTerminal::Reset();
-        Console::Clear();
+        Kit::Console::Clear();
         (void)IO::KeyPressed(); // Starts the module and writes out what an earlier test left.
-        TerminalInput::Start();
-        Console::Clear();
+        Kit::TerminalInput::Start();
+        Kit::Console::Clear();
         (void)NullTerminal::Output();
         IO::OK = true;
         IO::ChopOff = false;
@@ -166,10 +166,10 @@ TEST_F(IOTest, RdKeyTranslatesKeyEvents)
 {
     for (const KeyCase& c : KEY_CASES) {
         SCOPED_TRACE(c.name);
-        Console::Clear();
+        Kit::Console::Clear();
         for (const KeyEvent& e : c.events)
-            Console::Push(e);
-        Console::Push(SENTINEL);
+            Kit::Console::Push(e);
+        Kit::Console::Push(SENTINEL);
         std::vector<int> codes;
         for (std::size_t i = 0; i <= c.codes.size(); ++i)
             codes.push_back(IO::RdKey());
@@ -181,13 +181,13 @@ TEST_F(IOTest, RdKeyTranslatesKeyEvents)
 
 TEST_F(IOTest, SecondCodeComesAtOnceWhileKeyPressedSaysNothingWaits)
 {
-    Console::Push(ARROW_UP);
-    Console::Push(Up(ARROW_UP));
+    Kit::Console::Push(ARROW_UP);
+    Kit::Console::Push(Up(ARROW_UP));
     EXPECT_TRUE(IO::KeyPressed());
     EXPECT_EQ(IO::RdKey(), 0);
     EXPECT_FALSE(IO::KeyPressed()); // Removes the key-up.
     EXPECT_FALSE(IO::KeyPressed());
-    Console::Push(SENTINEL);
+    Kit::Console::Push(SENTINEL);
     EXPECT_EQ(IO::RdKey(), 72);
     EXPECT_EQ(IO::RdKey(), 'z');
 }
@@ -195,10 +195,10 @@ TEST_F(IOTest, SecondCodeComesAtOnceWhileKeyPressedSaysNothingWaits)
 TEST_F(IOTest, KeyPressedCountsModifiersAndRemovesOneOtherEventPerCall)
 {
     const KeyEvent shift = Key(VirtualKey::Shift, 42, 0, SHIFT);
-    Console::Push(Up(Char('a')));
-    Console::Push(Up(Char('b')));
-    Console::Push(shift);
-    Console::Push(Char('c'));
+    Kit::Console::Push(Up(Char('a')));
+    Kit::Console::Push(Up(Char('b')));
+    Kit::Console::Push(shift);
+    Kit::Console::Push(Char('c'));
     EXPECT_FALSE(IO::KeyPressed());
     EXPECT_FALSE(IO::KeyPressed());
     EXPECT_TRUE(IO::KeyPressed());
@@ -415,9 +415,9 @@ TEST_F(IOTest, RdStrIgnoresKeysWithoutCharactersAndErasingPastTheStart)
 {
     NullTerminal::SetInputIsTerminal(true);
     Type("\b");
-    Console::Push(ARROW_UP);
+    Kit::Console::Push(ARROW_UP);
     Type("a");
-    Console::Push(Key(VirtualKey::Shift, 42, 0, SHIFT));
+    Kit::Console::Push(Key(VirtualKey::Shift, 42, 0, SHIFT));
     Type("b\n");
     std::array<char, 8> s{};
     IO::RdStr(s);
@@ -445,7 +445,7 @@ TEST_F(IOTest, PromptComesOnlyAtTheStartOfALine)
 TEST_F(IOTest, PartLineAtTheEndOfInputIsKept)
 {
     Type("ab");
-    Console::MarkEndOfInput();
+    Kit::Console::MarkEndOfInput();
     std::array<char, 8> s{};
     IO::RdStr(s);
     EXPECT_STREQ(s.data(), "ab");
@@ -498,7 +498,7 @@ TEST_F(IOTest, EndOfPipedInputEndsTheProgramCleanly)
 TEST_F(IOTest, KeyPressedSaysYesOnlyOnceTheEndedInputIsUsedUp)
 {
     Type("a");
-    Console::MarkEndOfInput();
+    Kit::Console::MarkEndOfInput();
     EXPECT_TRUE(IO::KeyPressed());
     EXPECT_EQ(IO::RdKey(), 'a');
     EXPECT_FALSE(IO::KeyPressed()) << "its key-up is still there";
@@ -513,12 +513,12 @@ protected:
     // Restarts the feeder with ESCDELAY set to delay (nullptr: unset).
     static void RestartWithEscapeDelay(const char* delay)
     {
-        TerminalInput::Stop();
+        Kit::TerminalInput::Stop();
         if (delay != nullptr)
             setenv("ESCDELAY", delay, 1);
         else
             unsetenv("ESCDELAY");
-        TerminalInput::Start();
+        Kit::TerminalInput::Start();
     }
     void TearDown() override
     {
@@ -530,7 +530,7 @@ protected:
     static std::vector<KeyEvent> AllEvents()
     {
         std::vector<KeyEvent> events;
-        while (const std::optional<KeyEvent> e = Console::WaitPopOrEnd())
+        while (const std::optional<KeyEvent> e = Kit::Console::WaitPopOrEnd())
             events.push_back(*e);
         return events;
     }
@@ -565,7 +565,7 @@ TEST_F(TerminalFeedTest, SequenceSplitAcrossReadsWithinThePauseIsOneKey)
 TEST_F(TerminalFeedTest, LoneEscapeComesAfterThePause)
 {
     NullTerminal::ScriptInput("\x1b"); // No end of input: only the pause can settle it.
-    const std::optional<KeyEvent> e = Console::WaitPopOrEnd();
+    const std::optional<KeyEvent> e = Kit::Console::WaitPopOrEnd();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->virtualKey, VirtualKey::Escape);
     EXPECT_EQ(e->character, 27);
@@ -587,7 +587,7 @@ int FramesToRead(int count)
 
 void WaitForEvents(std::size_t count)
 {
-    while (Console::Waiting() < count)
+    while (Kit::Console::Waiting() < count)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -604,10 +604,10 @@ TEST_F(TerminalFeedTest, HeldKeyPlaysAsFastAsFromTheWindow)
     WaitForEvents(REPEATS + 1);
     const int fromTerminal = FramesToRead(REPEATS);
 
-    Console::Clear();
+    Kit::Console::Clear();
     for (int i = 0; i < REPEATS; ++i)
-        Console::Push(ARROW_UP);
-    Console::Push(Up(ARROW_UP));
+        Kit::Console::Push(ARROW_UP);
+    Kit::Console::Push(Up(ARROW_UP));
     const int fromWindow = FramesToRead(REPEATS);
 
     EXPECT_EQ(fromWindow, REPEATS);
@@ -632,7 +632,7 @@ TEST_F(TerminalFeedTest, HeldKeyGoesUpBehindAnotherKeyOrAfterAPause)
     const auto downAt = std::chrono::steady_clock::now();
     std::vector<KeyEvent> events;
     for (int i = 0; i < 4; ++i)
-        events.push_back(*Console::TryPop());
+        events.push_back(*Kit::Console::TryPop());
     const KeyEvent a = events[0];
     EXPECT_TRUE(a.keyDown);
     EXPECT_EQ(a.character, 'a');
@@ -642,7 +642,7 @@ TEST_F(TerminalFeedTest, HeldKeyGoesUpBehindAnotherKeyOrAfterAPause)
     EXPECT_EQ(events[3], Up(a)) << "a different key releases the held one, behind its own key-down";
 
     // With nothing more typed, b goes up by itself once it has stopped repeating.
-    const std::optional<KeyEvent> last = Console::WaitPopOrEnd();
+    const std::optional<KeyEvent> last = Kit::Console::WaitPopOrEnd();
     const auto waited = std::chrono::steady_clock::now() - downAt;
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(*last, Up(events[2]));
@@ -674,7 +674,7 @@ TEST(TerminalInput, EscapePauseFromTheEnvironment)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-        EXPECT_EQ(TerminalInput::EscapePauseMs(c.value), c.pause);
+        EXPECT_EQ(Kit::TerminalInput::EscapePauseMs(c.value), c.pause);
     }
 }
 
@@ -702,7 +702,7 @@ TEST(Charset, LocaleNamesUtf8)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
                                         << (c.lang ? c.lang : "-"));
-        EXPECT_EQ(Charset::LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8);
+        EXPECT_EQ(Kit::Charset::LocaleIsUtf8(c.all, c.ctype, c.lang), c.utf8);
     }
 }
 
@@ -710,11 +710,11 @@ TEST(Charset, Latin1BecomesUtf8WithoutSplittingACharacter)
 {
     std::array<char, 5> out{};
     std::size_t written = 0;
-    EXPECT_EQ(Charset::ToUtf8("Zo\xeb!", out, &written), 4u);
+    EXPECT_EQ(Kit::Charset::ToUtf8("Zo\xeb!", out, &written), 4u);
     EXPECT_EQ(std::string(out.data(), written), "Zo\xc3\xab!");
-    EXPECT_EQ(Charset::ToUtf8("Andr\xe9", out, &written), 4u) << "the \xe9 does not fit whole";
+    EXPECT_EQ(Kit::Charset::ToUtf8("Andr\xe9", out, &written), 4u) << "the \xe9 does not fit whole";
     EXPECT_EQ(std::string(out.data(), written), "Andr");
-    EXPECT_EQ(Charset::ToUtf8("\xa0\xff", out, &written), 2u);
+    EXPECT_EQ(Kit::Charset::ToUtf8("\xa0\xff", out, &written), 2u);
     EXPECT_EQ(std::string(out.data(), written), "\xc2\xa0\xc3\xbf");
 }
 

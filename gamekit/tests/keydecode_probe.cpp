@@ -27,7 +27,7 @@ int main()
             return 2;
         }
         std::string keys;
-        for (const Platform::KeyEvent& key : KeyDecode::DecodeAll(bytes)) {
+        for (const Platform::KeyEvent& key : Kit::KeyDecode::DecodeAll(bytes)) {
             char one[64];
             std::snprintf(one, sizeof one, "%s%x %x %x", keys.empty() ? "" : ",", key.scanCode,
                           static_cast<unsigned>(key.character), static_cast<unsigned>(key.controlKeyState));

@@ -13,8 +13,8 @@
 
 namespace {
 
-using KeyDecode::DecodeAll;
-using KeyDecode::Decoder;
+using Kit::KeyDecode::DecodeAll;
+using Kit::KeyDecode::Decoder;
 using Platform::ENHANCED_KEY;
 using Platform::KeyEvent;
 using Platform::VirtualKey;

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <random>
 
-namespace ProgramRun {
+namespace Kit::ProgramRun {
 
 Started StartWithInput(const std::string& program, const std::filesystem::path& folder,
                        const std::vector<std::string>& arguments, const std::filesystem::path& snapshots,
@@ -262,4 +262,4 @@ void ExpectReplayedAlike(const Session& s)
     testing::Test::RecordProperty("replay_seconds", std::to_string(s.replayed.seconds));
 }
 
-} // namespace ProgramRun
+} // namespace Kit::ProgramRun

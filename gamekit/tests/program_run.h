@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ProgramRun {
+namespace Kit::ProgramRun {
 
 struct Started {
     pid_t pid = -1;
@@ -113,4 +113,4 @@ std::string RandomBytes(std::size_t n, unsigned seed);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
-} // namespace ProgramRun
+} // namespace Kit::ProgramRun

@@ -16,15 +16,15 @@
 namespace {
 
 using Kit::Point;
+using Kit::Raster::Brush;
+using Kit::Raster::PenStyle;
+using Kit::Testing::BoxOf;
+using Kit::Testing::ChangedBox;
+using Kit::Testing::ExpectPixels;
+using Kit::Testing::Filled;
+using Kit::Testing::Mask;
 using Platform::Picture;
 using Platform::Rect;
-using Raster::Brush;
-using Raster::PenStyle;
-using Testing::BoxOf;
-using Testing::ChangedBox;
-using Testing::ExpectPixels;
-using Testing::Filled;
-using Testing::Mask;
 
 constexpr std::uint32_t BLACK = 0x000000;
 constexpr std::uint32_t RED = 0xFF0000;
@@ -130,7 +130,7 @@ TEST(Raster, LineEndPointsAndSlopes)
         Picture p(8, 6);
         const Picture before = p;
         const Rect box =
-            Raster::Line(p, c.from.x, c.from.y, c.to.x, c.to.y, RED, PenStyle::Solid, c.includeEnd);
+            Kit::Raster::Line(p, c.from.x, c.from.y, c.to.x, c.to.y, RED, PenStyle::Solid, c.includeEnd);
         ExpectPixels(p, RED, c.mask);
         EXPECT_EQ(box, ChangedBox(before, p));
     }
@@ -152,7 +152,7 @@ TEST(Raster, PenStylesRepeatAlongTheLine)
     for (const PenCase& c : PEN_CASES) {
         SCOPED_TRACE(static_cast<int>(c.style));
         Picture p(24, 1);
-        Raster::Line(p, 0, 0, 24, 0, RED, c.style, false);
+        Kit::Raster::Line(p, 0, 0, 24, 0, RED, c.style, false);
         ExpectPixels(p, RED, {c.row});
     }
 }
@@ -160,7 +160,7 @@ TEST(Raster, PenStylesRepeatAlongTheLine)
 TEST(Raster, PenPatternRunsOnAroundRectangleCorners)
 {
     Picture p(6, 4);
-    Raster::RectangleOutline(p, 0, 0, 6, 4, RED, PenStyle::Dot);
+    Kit::Raster::RectangleOutline(p, 0, 0, 6, 4, RED, PenStyle::Dot);
     ExpectPixels(p, RED, {"##..##", "......", "......", "##..##"});
 }
 
@@ -204,11 +204,11 @@ TEST(Raster, ClippedLinesKeepTheirPixels)
         const bool includeEnd = i % 3 == 0;
         SCOPED_TRACE(testing::Message() << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")");
         Picture p(16, 12);
-        const Rect box = Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
+        const Rect box = Kit::Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
         const Picture expected = ReferenceLine(16, 12, x1, y1, x2, y2, includeEnd);
         ASSERT_TRUE(Kit::SamePixels(p, expected)) << "actual:\n"
-                                                  << Testing::Render(p, {{'#', RED}}) << "expected:\n"
-                                                  << Testing::Render(expected, {{'#', RED}});
+                                                  << Kit::Testing::Render(p, {{'#', RED}}) << "expected:\n"
+                                                  << Kit::Testing::Render(expected, {{'#', RED}});
         EXPECT_EQ(box, BoxOf(p, RED));
     }
 }
@@ -243,14 +243,14 @@ TEST(Raster, LinesInsideThePictureMatchTheWalkInEveryOctant)
         ASSERT_TRUE(x1 >= 0 && x1 < W && x2 >= 0 && x2 < W && y1 >= 0 && y1 < H && y2 >= 0 && y2 < H);
         const Picture expected = ReferenceLine(W, H, x1, y1, x2, y2, includeEnd);
         Picture p(W, H);
-        const Rect box = Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
+        const Rect box = Kit::Raster::Line(p, x1, y1, x2, y2, RED, PenStyle::Solid, includeEnd);
         ASSERT_TRUE(Kit::SamePixels(p, expected)) << "actual:\n"
-                                                  << Testing::Render(p, {{'#', RED}}) << "expected:\n"
-                                                  << Testing::Render(expected, {{'#', RED}});
+                                                  << Kit::Testing::Render(p, {{'#', RED}}) << "expected:\n"
+                                                  << Kit::Testing::Render(expected, {{'#', RED}});
         EXPECT_EQ(box, BoxOf(expected, RED));
         // Dashed: the solid line's pixels in walk order, every one whose step is on in the pattern.
         Picture dashed(W, H);
-        EXPECT_EQ(Raster::Line(dashed, x1, y1, x2, y2, RED, PenStyle::Dash, includeEnd), box);
+        EXPECT_EQ(Kit::Raster::Line(dashed, x1, y1, x2, y2, RED, PenStyle::Dash, includeEnd), box);
         const std::int32_t count = major + (includeEnd ? 1 : 0);
         std::size_t onSteps = 0;
         for (std::int32_t k = 0; k < count; ++k) {
@@ -293,11 +293,11 @@ TEST(Raster, LinesWithFarEndsMatchTheirVisiblePart)
             Picture far(16, 16);
             Picture near(16, 16);
             const Rect farBox =
-                Raster::Line(far, c.farFrom.x, c.farFrom.y, c.farTo.x, c.farTo.y, RED, style, false);
-            const Rect nearBox = Raster::Line(near, c.nearFrom.x, c.nearFrom.y, c.nearTo.x, c.nearTo.y, RED,
-                                              PenStyle::Solid, false);
+                Kit::Raster::Line(far, c.farFrom.x, c.farFrom.y, c.farTo.x, c.farTo.y, RED, style, false);
+            const Rect nearBox = Kit::Raster::Line(near, c.nearFrom.x, c.nearFrom.y, c.nearTo.x, c.nearTo.y,
+                                                   RED, PenStyle::Solid, false);
             if (style == PenStyle::Solid) {
-                EXPECT_TRUE(Kit::SamePixels(far, near)) << Testing::Render(far, {{'#', RED}});
+                EXPECT_TRUE(Kit::SamePixels(far, near)) << Kit::Testing::Render(far, {{'#', RED}});
                 EXPECT_EQ(farBox, nearBox);
             } else {
                 // The dots fall on the solid line's pixels, about half of them.
@@ -312,7 +312,7 @@ TEST(Raster, DashPhaseCountsFromTheFarEnd)
 {
     // The top side starts at x = -2e9: pixel x has pattern step (x + 2e9) mod 12 = (x + 8) mod 12.
     Picture p(16, 5);
-    Raster::RectangleOutline(p, -2000000000, 3, 2000000000, 2000000000, RED, PenStyle::Dash);
+    Kit::Raster::RectangleOutline(p, -2000000000, 3, 2000000000, 2000000000, RED, PenStyle::Dash);
     ExpectPixels(
         p, RED,
         {"................", "................", "................", "#...#########...", "................"});
@@ -324,11 +324,11 @@ TEST(Raster, DashPhaseCountsFromTheFarEnd)
 TEST(Raster, FilledRectangleStopsOnePixelShort)
 {
     Picture outline(8, 7);
-    Raster::RectangleOutline(outline, 1, 1, 6, 5, RED, PenStyle::Solid);
+    Kit::Raster::RectangleOutline(outline, 1, 1, 6, 5, RED, PenStyle::Solid);
     ExpectPixels(outline, RED,
                  {"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........", "........"});
     Picture fill(8, 7);
-    Raster::RectangleFill(fill, 1, 1, 6, 5, SolidBrush(RED));
+    Kit::Raster::RectangleFill(fill, 1, 1, 6, 5, SolidBrush(RED));
     ExpectPixels(fill, RED,
                  {"........", ".####...", ".####...", ".####...", "........", "........", "........"});
 }
@@ -339,11 +339,11 @@ TEST(Raster, RectangleCornersInAnyOrder)
     for (const Rect& c : corners) {
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
         Picture fill(12, 12);
-        Raster::RectangleFill(fill, c.left, c.top, c.right, c.bottom, SolidBrush(RED));
+        Kit::Raster::RectangleFill(fill, c.left, c.top, c.right, c.bottom, SolidBrush(RED));
         EXPECT_EQ(BoxOf(fill, RED), (Rect{0, 0, 9, 9}));
         EXPECT_EQ(CountOf(fill, RED), 81u);
         Picture frame(12, 12);
-        Raster::RectangleOutline(frame, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid);
+        Kit::Raster::RectangleOutline(frame, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid);
         EXPECT_EQ(BoxOf(frame, RED), (Rect{0, 0, 10, 10}));
         EXPECT_EQ(CountOf(frame, RED), 36u); // The frame only.
     }
@@ -355,23 +355,23 @@ TEST(Raster, DegenerateRectanglesDrawNothing)
     for (const Rect& c : cases) {
         Picture p(12, 12);
         EXPECT_TRUE(
-            Raster::RectangleOutline(p, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid).Empty());
-        EXPECT_TRUE(Raster::RectangleFill(p, c.left, c.top, c.right, c.bottom, SolidBrush(RED)).Empty());
+            Kit::Raster::RectangleOutline(p, c.left, c.top, c.right, c.bottom, RED, PenStyle::Solid).Empty());
+        EXPECT_TRUE(Kit::Raster::RectangleFill(p, c.left, c.top, c.right, c.bottom, SolidBrush(RED)).Empty());
         EXPECT_EQ(CountOf(p, RED), 0u);
     }
     Picture p(12, 12); // One pixel wide: the fill has nothing left.
-    EXPECT_TRUE(Raster::RectangleFill(p, 2, 2, 3, 9, SolidBrush(RED)).Empty());
+    EXPECT_TRUE(Kit::Raster::RectangleFill(p, 2, 2, 3, 9, SolidBrush(RED)).Empty());
     EXPECT_EQ(CountOf(p, RED), 0u);
 }
 
 TEST(Raster, HugeRectangleOutlineAroundThePictureDrawsNothing)
 {
     Picture p(16, 16);
-    EXPECT_TRUE(
-        Raster::RectangleOutline(p, -2000000000, -2000000000, 2000000000, 2000000000, RED, PenStyle::Solid)
-            .Empty());
+    EXPECT_TRUE(Kit::Raster::RectangleOutline(p, -2000000000, -2000000000, 2000000000, 2000000000, RED,
+                                              PenStyle::Solid)
+                    .Empty());
     EXPECT_EQ(CountOf(p, RED), 0u);
-    EXPECT_EQ(Raster::RectangleOutline(p, INT_MIN32, 3, INT_MAX32, INT_MAX32, RED, PenStyle::Solid),
+    EXPECT_EQ(Kit::Raster::RectangleOutline(p, INT_MIN32, 3, INT_MAX32, INT_MAX32, RED, PenStyle::Solid),
               (Rect{0, 3, 16, 4}));
     EXPECT_EQ(CountOf(p, RED), 16u);
 }
@@ -380,12 +380,12 @@ TEST(Raster, OpenPolylineLeavesOutTheClosingSideAndLastPoint)
 {
     Picture p(8, 7);
     const Point points[] = {{1, 1}, {6, 1}, {6, 5}, {1, 5}};
-    Raster::Polyline(p, points, RED, PenStyle::Solid);
+    Kit::Raster::Polyline(p, points, RED, PenStyle::Solid);
     ExpectPixels(p, RED,
                  {"........", ".######.", "......#.", "......#.", "......#.", "..#####.", "........"});
     const Point one[] = {{2, 2}};
-    EXPECT_TRUE(Raster::Polyline(p, one, RED, PenStyle::Solid).Empty());
-    EXPECT_TRUE(Raster::Polyline(p, {}, RED, PenStyle::Solid).Empty());
+    EXPECT_TRUE(Kit::Raster::Polyline(p, one, RED, PenStyle::Solid).Empty());
+    EXPECT_TRUE(Kit::Raster::Polyline(p, {}, RED, PenStyle::Solid).Empty());
 }
 
 struct PolygonCase {
@@ -423,7 +423,7 @@ TEST(Raster, PolygonFillEvenOddPixelCentres)
         SCOPED_TRACE(c.name);
         Picture p(9, 9);
         const Picture before = p;
-        const Rect box = Raster::PolygonFill(p, c.points, SolidBrush(RED));
+        const Rect box = Kit::Raster::PolygonFill(p, c.points, SolidBrush(RED));
         ExpectPixels(p, RED, c.mask);
         EXPECT_EQ(box, ChangedBox(before, p));
     }
@@ -464,7 +464,7 @@ TEST(Raster, PolygonFillMatchesPixelCentreTest)
             pt = {next(-8, 28), next(-8, 24)};
         SCOPED_TRACE(testing::Message() << "round " << round);
         Picture p(20, 16);
-        const Rect box = Raster::PolygonFill(p, points, SolidBrush(RED));
+        const Rect box = Kit::Raster::PolygonFill(p, points, SolidBrush(RED));
         for (std::int32_t y = 0; y < p.height; ++y)
             for (std::int32_t x = 0; x < p.width; ++x) {
                 ASSERT_EQ(p.At(x, y) == RED, CentreInside(points, x, y)) << "pixel " << x << "," << y;
@@ -477,7 +477,7 @@ TEST(Raster, PolygonSquareCoversItsCellsExactly)
 {
     Picture p(12, 12);
     const Point square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-    EXPECT_EQ(Raster::PolygonFill(p, square, SolidBrush(RED)), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(Kit::Raster::PolygonFill(p, square, SolidBrush(RED)), (Rect{0, 0, 10, 10}));
     EXPECT_EQ(CountOf(p, RED), 100u);
 }
 
@@ -485,12 +485,12 @@ TEST(Raster, PolygonWithFarCornersFillsThePicture)
 {
     Picture p(16, 16);
     const Point triangle[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
-    EXPECT_EQ(Raster::PolygonFill(p, triangle, SolidBrush(RED)), p.Bounds());
+    EXPECT_EQ(Kit::Raster::PolygonFill(p, triangle, SolidBrush(RED)), p.Bounds());
     EXPECT_EQ(CountOf(p, RED), 256u);
     Picture q(16, 16);
     const Point extremes[] = {
         {INT_MIN32, INT_MIN32}, {INT_MAX32, INT_MIN32}, {INT_MAX32, INT_MAX32}, {INT_MIN32, INT_MAX32}};
-    EXPECT_EQ(Raster::PolygonFill(q, extremes, SolidBrush(RED)), q.Bounds());
+    EXPECT_EQ(Kit::Raster::PolygonFill(q, extremes, SolidBrush(RED)), q.Bounds());
     EXPECT_EQ(CountOf(q, RED), 256u);
 }
 
@@ -507,7 +507,7 @@ TEST(Raster, PolygonWithManyPoints)
     for (std::int32_t i = 0; i < 40; ++i)
         points.push_back({4, 44 - i});
     Picture p(48, 48);
-    EXPECT_EQ(Raster::PolygonFill(p, points, SolidBrush(RED)), (Rect{4, 4, 44, 44}));
+    EXPECT_EQ(Kit::Raster::PolygonFill(p, points, SolidBrush(RED)), (Rect{4, 4, 44, 44}));
     EXPECT_EQ(CountOf(p, RED), 1600u);
 }
 
@@ -519,10 +519,10 @@ TEST(Raster, OpaqueHatchShowsBackgroundInTheGaps)
     Picture p = Filled(10, 10, GREY);
     Brush b;
     b.kind = Brush::Kind::Hatch;
-    b.hatch = Raster::Hatch::Cross;
+    b.hatch = Kit::Raster::Hatch::Cross;
     b.colour = RED;
     b.background = BLUE;
-    Raster::RectangleFill(p, 0, 0, 11, 11, b);
+    Kit::Raster::RectangleFill(p, 0, 0, 11, 11, b);
     ExpectPixels(p, {{'#', RED}, {'b', BLUE}},
                  {"##########", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b", "#bbbbbbb#b",
                   "#bbbbbbb#b", "#bbbbbbb#b", "##########", "#bbbbbbb#b"});
@@ -533,11 +533,11 @@ TEST(Raster, TransparentHatchLeavesGapsAndAlignsToThePicture)
     Picture p = Filled(10, 10, GREY);
     Brush b;
     b.kind = Brush::Kind::Hatch;
-    b.hatch = Raster::Hatch::ForwardDiagonal;
+    b.hatch = Kit::Raster::Hatch::ForwardDiagonal;
     b.colour = RED;
     b.background = BLUE;
     b.opaque = false;
-    Raster::RectangleFill(p, 3, 2, 11, 11, b);
+    Kit::Raster::RectangleFill(p, 3, 2, 11, 11, b);
     ExpectPixels(p, {{'#', RED}, {'g', GREY}},
                  {"gggggggggg", "gggggggggg", "gggggggggg", "ggg#gggggg", "gggg#ggggg", "ggggg#gggg",
                   "gggggg#ggg", "ggggggg#gg", "gggggggg#g", "ggggggggg#"});
@@ -552,7 +552,7 @@ TEST(Raster, MaskBrushPaintsBothColoursEvenWhenTransparent)
     b.colour = RED;
     b.background = BLUE;
     b.opaque = false;
-    Raster::RectangleFill(p, 0, 0, 9, 5, b);
+    Kit::Raster::RectangleFill(p, 0, 0, 9, 5, b);
     ExpectPixels(p, {{'#', RED}, {'b', BLUE}}, {"#b#b#b#b", "b#b#b#b#", "#b#b#b#b", "b#b#b#b#"});
 }
 
@@ -567,22 +567,22 @@ std::uint32_t BrushPixel(const Brush& b, std::int32_t x, std::int32_t y, std::ui
     } else if (b.kind == Brush::Kind::Hatch) {
         const bool row = v == 0, column = u == 0, forward = u == v, backward = u == 7 - v;
         switch (b.hatch) {
-        case Raster::Hatch::Horizontal:
+        case Kit::Raster::Hatch::Horizontal:
             ink = row;
             break;
-        case Raster::Hatch::Vertical:
+        case Kit::Raster::Hatch::Vertical:
             ink = column;
             break;
-        case Raster::Hatch::ForwardDiagonal:
+        case Kit::Raster::Hatch::ForwardDiagonal:
             ink = forward;
             break;
-        case Raster::Hatch::BackwardDiagonal:
+        case Kit::Raster::Hatch::BackwardDiagonal:
             ink = backward;
             break;
-        case Raster::Hatch::Cross:
+        case Kit::Raster::Hatch::Cross:
             ink = row || column;
             break;
-        case Raster::Hatch::DiagonalCross:
+        case Kit::Raster::Hatch::DiagonalCross:
             ink = forward || backward;
             break;
         }
@@ -617,7 +617,7 @@ TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
             Brush b = SolidBrush(RED);
             b.kind = Brush::Kind::Hatch;
             b.background = BLUE;
-            b.hatch = static_cast<Raster::Hatch>(h);
+            b.hatch = static_cast<Kit::Raster::Hatch>(h);
             b.opaque = opaque;
             brushes.push_back(b);
         }
@@ -658,11 +658,11 @@ TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
                     for (std::int32_t x = expectedBox.left; x < expectedBox.right; ++x)
                         expected.Row(y)[x] = BrushPixel(brush, x, y, expected.Row(y)[x]);
             }
-            EXPECT_EQ(Raster::RectangleFill(p, x1, y1, x2, y2, brush), expectedBox);
+            EXPECT_EQ(Kit::Raster::RectangleFill(p, x1, y1, x2, y2, brush), expectedBox);
             ASSERT_EQ(p.pixels, expected.pixels)
                 << "actual:\n"
-                << Testing::Render(p, {{'#', RED}, {'b', BLUE}}) << "expected:\n"
-                << Testing::Render(expected, {{'#', RED}, {'b', BLUE}});
+                << Kit::Testing::Render(p, {{'#', RED}, {'b', BLUE}}) << "expected:\n"
+                << Kit::Testing::Render(expected, {{'#', RED}, {'b', BLUE}});
             // The plain fill of a half-open box takes the same path with the box as given.
             if (brush.kind == Brush::Kind::Solid) {
                 const Rect r{x1, y1, x2, y2};
@@ -672,7 +672,7 @@ TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
                 for (std::int32_t y = clipped.top; y < clipped.bottom; ++y)
                     for (std::int32_t x = clipped.left; x < clipped.right; ++x)
                         plainExpected.Row(y)[x] = brush.colour;
-                EXPECT_EQ(Raster::FillSolid(plain, r, brush.colour), clipped);
+                EXPECT_EQ(Kit::Raster::FillSolid(plain, r, brush.colour), clipped);
                 ASSERT_EQ(plain.pixels, plainExpected.pixels);
             }
         }
@@ -684,11 +684,11 @@ TEST(Raster, FilledRectanglesMatchAPixelByPixelFill)
 TEST(Raster, EllipseOutlineAndFillShareTheirRegion)
 {
     Picture outline(9, 7);
-    Raster::EllipseOutline(outline, 0, 0, 7, 5, RED, PenStyle::Solid);
+    Kit::Raster::EllipseOutline(outline, 0, 0, 7, 5, RED, PenStyle::Solid);
     ExpectPixels(outline, RED,
                  {".#####...", "#.....#..", "#.....#..", "#.....#..", ".#####...", ".........", "........."});
     Picture fill(9, 7);
-    Raster::EllipseFill(fill, 0, 0, 8, 6, SolidBrush(RED));
+    Kit::Raster::EllipseFill(fill, 0, 0, 8, 6, SolidBrush(RED));
     ExpectPixels(fill, RED,
                  {".#####...", "#######..", "#######..", "#######..", ".#####...", ".........", "........."});
 }
@@ -708,8 +708,8 @@ TEST(Raster, EllipsesTouchTheirBoxAndAreSymmetric)
         const Rect box{1, 1, 1 + w, 1 + h};
         Picture outline(w + 3, h + 3);
         Picture fill(w + 3, h + 3);
-        Raster::EllipseOutline(outline, box.left, box.top, box.right, box.bottom, RED, PenStyle::Solid);
-        Raster::EllipseFill(fill, box.left, box.top, box.right + 1, box.bottom + 1, SolidBrush(RED));
+        Kit::Raster::EllipseOutline(outline, box.left, box.top, box.right, box.bottom, RED, PenStyle::Solid);
+        Kit::Raster::EllipseFill(fill, box.left, box.top, box.right + 1, box.bottom + 1, SolidBrush(RED));
         for (const Picture* p : {&outline, &fill}) {
             EXPECT_EQ(BoxOf(*p, RED), box);
             for (std::int32_t y = box.top; y < box.bottom; ++y)
@@ -743,7 +743,7 @@ TEST(Raster, OddEllipseFillHoldsThePixelCentresInside)
     for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << w << " x " << h);
         Picture p(w + 2, h + 2);
-        Raster::EllipseFill(p, 0, 0, w + 1, h + 1, SolidBrush(RED));
+        Kit::Raster::EllipseFill(p, 0, 0, w + 1, h + 1, SolidBrush(RED));
         for (std::int32_t y = 0; y < p.height; ++y)
             for (std::int32_t x = 0; x < p.width; ++x) {
                 const std::int64_t u = 2 * x + 1 - w; // Twice the distance of the centre from the middle.
@@ -764,34 +764,35 @@ TEST(Raster, ClippedEllipsesKeepTheirVisiblePixels)
         SCOPED_TRACE(testing::Message() << b.left << "," << b.top << "," << b.right << "," << b.bottom);
         Picture outline(16, 12);
         Picture fill(16, 12);
-        Raster::EllipseOutline(outline, b.left, b.top, b.right, b.bottom, RED, PenStyle::Solid);
-        Raster::EllipseFill(fill, b.left, b.top, b.right, b.bottom, SolidBrush(RED));
+        Kit::Raster::EllipseOutline(outline, b.left, b.top, b.right, b.bottom, RED, PenStyle::Solid);
+        Kit::Raster::EllipseFill(fill, b.left, b.top, b.right, b.bottom, SolidBrush(RED));
         Picture wholeOutline(120, 120);
         Picture wholeFill(120, 120);
-        Raster::EllipseOutline(wholeOutline, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT, b.bottom + SHIFT,
-                               RED, PenStyle::Solid);
-        Raster::EllipseFill(wholeFill, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT, b.bottom + SHIFT,
-                            SolidBrush(RED));
+        Kit::Raster::EllipseOutline(wholeOutline, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT,
+                                    b.bottom + SHIFT, RED, PenStyle::Solid);
+        Kit::Raster::EllipseFill(wholeFill, b.left + SHIFT, b.top + SHIFT, b.right + SHIFT, b.bottom + SHIFT,
+                                 SolidBrush(RED));
         const Rect window{SHIFT, SHIFT, SHIFT + 16, SHIFT + 12};
-        EXPECT_TRUE(Kit::SamePixels(outline, Testing::Crop(wholeOutline, window)));
-        EXPECT_TRUE(Kit::SamePixels(fill, Testing::Crop(wholeFill, window)));
+        EXPECT_TRUE(Kit::SamePixels(outline, Kit::Testing::Crop(wholeOutline, window)));
+        EXPECT_TRUE(Kit::SamePixels(fill, Kit::Testing::Crop(wholeFill, window)));
     }
 }
 
 TEST(Raster, EllipsesFarLargerThanThePicture)
 {
     Picture fill(16, 16);
-    EXPECT_EQ(Raster::EllipseFill(fill, -2000000000, -2000000000, 2000000000, 2000000000, SolidBrush(RED)),
-              fill.Bounds());
+    EXPECT_EQ(
+        Kit::Raster::EllipseFill(fill, -2000000000, -2000000000, 2000000000, 2000000000, SolidBrush(RED)),
+        fill.Bounds());
     EXPECT_EQ(CountOf(fill, RED), 256u);
     Picture around(16, 16);
     EXPECT_TRUE(
-        Raster::EllipseOutline(around, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32, RED, PenStyle::Solid)
+        Kit::Raster::EllipseOutline(around, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32, RED, PenStyle::Solid)
             .Empty());
     EXPECT_EQ(CountOf(around, RED), 0u);
     // Only the flat top of a huge circle shows: its first row, wider than the picture.
     Picture top(16, 16);
-    EXPECT_EQ(Raster::EllipseOutline(top, -1000000000, 5, 1000000000, 2000000005, RED, PenStyle::Solid),
+    EXPECT_EQ(Kit::Raster::EllipseOutline(top, -1000000000, 5, 1000000000, 2000000005, RED, PenStyle::Solid),
               (Rect{0, 5, 16, 6}));
     EXPECT_EQ(CountOf(top, RED), 16u);
 }
@@ -799,9 +800,9 @@ TEST(Raster, EllipsesFarLargerThanThePicture)
 TEST(Raster, EmptyEllipseBoxDrawsNothing)
 {
     Picture p(8, 8);
-    EXPECT_TRUE(Raster::EllipseOutline(p, 3, 3, 3, 7, RED, PenStyle::Solid).Empty());
-    EXPECT_TRUE(Raster::EllipseFill(p, 3, 3, 4, 7, SolidBrush(RED)).Empty());
-    EXPECT_TRUE(Raster::EllipseOutline(p, 1, 1, 7, 7, RED, PenStyle::Null).Empty());
+    EXPECT_TRUE(Kit::Raster::EllipseOutline(p, 3, 3, 3, 7, RED, PenStyle::Solid).Empty());
+    EXPECT_TRUE(Kit::Raster::EllipseFill(p, 3, 3, 4, 7, SolidBrush(RED)).Empty());
+    EXPECT_TRUE(Kit::Raster::EllipseOutline(p, 1, 1, 7, 7, RED, PenStyle::Null).Empty());
     EXPECT_EQ(CountOf(p, RED), 0u);
 }
 
@@ -809,8 +810,8 @@ TEST(Raster, DottedEllipseOutlineKeepsToTheSolidOne)
 {
     Picture solid(40, 30);
     Picture dotted(40, 30);
-    Raster::EllipseOutline(solid, 2, 3, 38, 27, RED, PenStyle::Solid);
-    Raster::EllipseOutline(dotted, 2, 3, 38, 27, RED, PenStyle::Dot);
+    Kit::Raster::EllipseOutline(solid, 2, 3, 38, 27, RED, PenStyle::Solid);
+    Kit::Raster::EllipseOutline(dotted, 2, 3, 38, 27, RED, PenStyle::Dot);
     const std::size_t all = CountOf(solid, RED);
     const std::size_t shown = CountOf(dotted, RED);
     EXPECT_GT(shown, all / 3);
@@ -828,7 +829,7 @@ TEST(Raster, DottedEllipseOutlineKeepsToTheSolidOne)
 TEST(Raster, OpaqueTextSitsOnABoxOfTheBackground)
 {
     Picture p = Filled(8, 15, BLUE);
-    EXPECT_EQ(Raster::Text(p, 1, 1, "L", WHITE, BLACK, true), (Rect{1, 1, 7, 14}));
+    EXPECT_EQ(Kit::Raster::Text(p, 1, 1, "L", WHITE, BLACK, true), (Rect{1, 1, 7, 14}));
     ExpectPixels(p, {{'#', WHITE}, {'k', BLACK}, {'b', BLUE}},
                  {"bbbbbbbb", "bkkkkkkb", "bkkkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb",
                   "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#kkkkkb", "b#####kb", "bkkkkkkb", "bkkkkkkb",
@@ -838,7 +839,7 @@ TEST(Raster, OpaqueTextSitsOnABoxOfTheBackground)
 TEST(Raster, TransparentTextLeavesTheBackground)
 {
     Picture p = Filled(8, 15, BLUE);
-    Raster::Text(p, 1, 1, "L", WHITE, BLACK, false);
+    Kit::Raster::Text(p, 1, 1, "L", WHITE, BLACK, false);
     ExpectPixels(p, {{'#', WHITE}, {'b', BLUE}},
                  {"bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb",
                   "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#bbbbbb", "b#####bb", "bbbbbbbb", "bbbbbbbb",
@@ -848,27 +849,28 @@ TEST(Raster, TransparentTextLeavesTheBackground)
 TEST(Raster, TextIsCutAfter256Characters)
 {
     const std::string text(300, 'H');
-    Picture p = Filled(300 * Font::CELL_WIDTH, Font::CELL_HEIGHT, BLUE);
-    EXPECT_EQ(Raster::Text(p, 0, 0, text, WHITE, BLACK, true),
-              (Rect{0, 0, 256 * Font::CELL_WIDTH, Font::CELL_HEIGHT}));
-    EXPECT_EQ(BoxOf(p, BLUE), (Rect{256 * Font::CELL_WIDTH, 0, p.width, p.height}));
-    EXPECT_EQ(BoxOf(p, WHITE).right, 255 * Font::CELL_WIDTH + 5); // 'H' ends in the fifth column.
+    Picture p = Filled(300 * Kit::Font::CELL_WIDTH, Kit::Font::CELL_HEIGHT, BLUE);
+    EXPECT_EQ(Kit::Raster::Text(p, 0, 0, text, WHITE, BLACK, true),
+              (Rect{0, 0, 256 * Kit::Font::CELL_WIDTH, Kit::Font::CELL_HEIGHT}));
+    EXPECT_EQ(BoxOf(p, BLUE), (Rect{256 * Kit::Font::CELL_WIDTH, 0, p.width, p.height}));
+    EXPECT_EQ(BoxOf(p, WHITE).right, 255 * Kit::Font::CELL_WIDTH + 5); // 'H' ends in the fifth column.
 }
 
 TEST(Raster, TextEndsAtTheFirstZero)
 {
     Picture p = Filled(40, 13, BLUE);
-    EXPECT_EQ(Raster::Text(p, 0, 0, std::string_view("AB\0CD", 5), WHITE, BLACK, true),
-              (Rect{0, 0, 2 * Font::CELL_WIDTH, 13}));
-    EXPECT_EQ(BoxOf(p, BLUE), (Rect{2 * Font::CELL_WIDTH, 0, 40, 13}));
+    EXPECT_EQ(Kit::Raster::Text(p, 0, 0, std::string_view("AB\0CD", 5), WHITE, BLACK, true),
+              (Rect{0, 0, 2 * Kit::Font::CELL_WIDTH, 13}));
+    EXPECT_EQ(BoxOf(p, BLUE), (Rect{2 * Kit::Font::CELL_WIDTH, 0, 40, 13}));
 }
 
 TEST(Raster, CharactersOutsideTheFontShowTheSubstitute)
 {
     Picture low(6, 13);
     Picture high(6, 13);
-    Raster::Text(low, 0, 0, "\x01", WHITE, BLACK, true);
-    Raster::Text(high, 0, 0, "\x9F", WHITE, BLACK, true); // A negative char must not index below the table.
+    Kit::Raster::Text(low, 0, 0, "\x01", WHITE, BLACK, true);
+    Kit::Raster::Text(high, 0, 0, "\x9F", WHITE, BLACK,
+                      true); // A negative char must not index below the table.
     EXPECT_GT(CountOf(low, WHITE), 0u);
     EXPECT_TRUE(Kit::SamePixels(low, high));
 }
@@ -876,19 +878,19 @@ TEST(Raster, CharactersOutsideTheFontShowTheSubstitute)
 TEST(Raster, TextClipsPixelByPixel)
 {
     Picture whole(18, 13);
-    Raster::Text(whole, 0, 0, "Hg!", WHITE, BLACK, true);
+    Kit::Raster::Text(whole, 0, 0, "Hg!", WHITE, BLACK, true);
     Picture clipped = Filled(12, 8, BLUE);
-    EXPECT_EQ(Raster::Text(clipped, -4, -5, "Hg!", WHITE, BLACK, true), (Rect{0, 0, 12, 8}));
-    EXPECT_TRUE(Kit::SamePixels(clipped, Testing::Crop(whole, {4, 5, 16, 13})));
+    EXPECT_EQ(Kit::Raster::Text(clipped, -4, -5, "Hg!", WHITE, BLACK, true), (Rect{0, 0, 12, 8}));
+    EXPECT_TRUE(Kit::SamePixels(clipped, Kit::Testing::Crop(whole, {4, 5, 16, 13})));
 }
 
 TEST(Raster, TextFarOutsideDrawsNothing)
 {
     Picture p = Filled(16, 16, BLUE);
     const std::string text(300, 'W');
-    EXPECT_TRUE(Raster::Text(p, INT_MAX32 - 5, 0, text, WHITE, BLACK, true).Empty());
-    EXPECT_TRUE(Raster::Text(p, INT_MIN32, 0, text, WHITE, BLACK, true).Empty());
-    EXPECT_TRUE(Raster::Text(p, 0, INT_MIN32, text, WHITE, BLACK, true).Empty());
+    EXPECT_TRUE(Kit::Raster::Text(p, INT_MAX32 - 5, 0, text, WHITE, BLACK, true).Empty());
+    EXPECT_TRUE(Kit::Raster::Text(p, INT_MIN32, 0, text, WHITE, BLACK, true).Empty());
+    EXPECT_TRUE(Kit::Raster::Text(p, 0, INT_MIN32, text, WHITE, BLACK, true).Empty());
     EXPECT_EQ(CountOf(p, BLUE), 256u);
 }
 
@@ -908,12 +910,12 @@ TEST(Raster, InvertFlipsColoursAndTwiceRestores)
 {
     const Picture original = Gradient(16, 16);
     Picture p = original;
-    EXPECT_EQ(Raster::Invert(p, 2, 3, 6, 5), (Rect{2, 3, 6, 5}));
+    EXPECT_EQ(Kit::Raster::Invert(p, 2, 3, 6, 5), (Rect{2, 3, 6, 5}));
     EXPECT_EQ(p.At(2, 3), original.At(2, 3) ^ 0xFFFFFFu);
     EXPECT_EQ(ChangedBox(original, p), (Rect{2, 3, 6, 5}));
-    Raster::Invert(p, 2, 3, 6, 5);
+    Kit::Raster::Invert(p, 2, 3, 6, 5);
     EXPECT_TRUE(Kit::SamePixels(p, original));
-    EXPECT_EQ(Raster::Invert(p, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32), p.Bounds());
+    EXPECT_EQ(Kit::Raster::Invert(p, INT_MIN32, INT_MIN32, INT_MAX32, INT_MAX32), p.Bounds());
     EXPECT_EQ(p.At(15, 15), original.At(15, 15) ^ 0xFFFFFFu);
 }
 
@@ -921,32 +923,32 @@ TEST(Raster, CopiedImagePutBackRestoresTheAreaExactly)
 {
     const Picture original = Gradient(32, 32);
     Picture p = original;
-    const Picture image = Raster::CopyImage(p, 10, 10, 11, 11);
+    const Picture image = Kit::Raster::CopyImage(p, 10, 10, 11, 11);
     ASSERT_EQ(image.width, 11);
     ASSERT_EQ(image.height, 11);
-    EXPECT_TRUE(Kit::SamePixels(image, Testing::Crop(original, {10, 10, 21, 21})));
-    Raster::FillSolid(p, {10, 10, 21, 21}, RED);
-    EXPECT_EQ(Raster::PutImage(p, 10, 10, image, Raster::ROP_COPY), (Rect{10, 10, 21, 21}));
+    EXPECT_TRUE(Kit::SamePixels(image, Kit::Testing::Crop(original, {10, 10, 21, 21})));
+    Kit::Raster::FillSolid(p, {10, 10, 21, 21}, RED);
+    EXPECT_EQ(Kit::Raster::PutImage(p, 10, 10, image, Kit::Raster::ROP_COPY), (Rect{10, 10, 21, 21}));
     EXPECT_TRUE(Kit::SamePixels(p, original));
 }
 
 TEST(Raster, CopyImageOutsideThePictureIsBlack)
 {
     const Picture p = Filled(8, 8, GREY);
-    const Picture image = Raster::CopyImage(p, -2, 6, 5, 4);
+    const Picture image = Kit::Raster::CopyImage(p, -2, 6, 5, 4);
     ExpectPixels(image, {{'g', GREY}, {'k', BLACK}}, {"kkggg", "kkggg", "kkkkk", "kkkkk"});
-    EXPECT_EQ(Raster::CopyImage(p, 3, 3, -4, 2).width, 0);
+    EXPECT_EQ(Kit::Raster::CopyImage(p, 3, 3, -4, 2).width, 0);
 }
 
 TEST(Raster, PutImageClipsOnEverySide)
 {
     Picture p = Filled(5, 5, GREY);
     const Picture red = Filled(4, 4, RED);
-    EXPECT_EQ(Raster::PutImage(p, -2, -1, red, Raster::ROP_COPY), (Rect{0, 0, 2, 3}));
-    EXPECT_EQ(Raster::PutImage(p, 4, 3, red, Raster::ROP_COPY), (Rect{4, 3, 5, 5}));
+    EXPECT_EQ(Kit::Raster::PutImage(p, -2, -1, red, Kit::Raster::ROP_COPY), (Rect{0, 0, 2, 3}));
+    EXPECT_EQ(Kit::Raster::PutImage(p, 4, 3, red, Kit::Raster::ROP_COPY), (Rect{4, 3, 5, 5}));
     ExpectPixels(p, RED, {"##...", "##...", "##...", "....#", "....#"});
-    EXPECT_TRUE(Raster::PutImage(p, INT_MAX32, INT_MAX32, red, Raster::ROP_COPY).Empty());
-    EXPECT_TRUE(Raster::PutImage(p, INT_MIN32, 0, red, Raster::ROP_COPY).Empty());
+    EXPECT_TRUE(Kit::Raster::PutImage(p, INT_MAX32, INT_MAX32, red, Kit::Raster::ROP_COPY).Empty());
+    EXPECT_TRUE(Kit::Raster::PutImage(p, INT_MIN32, 0, red, Kit::Raster::ROP_COPY).Empty());
 }
 
 struct RopCase {
@@ -957,13 +959,13 @@ struct RopCase {
 };
 
 constexpr RopCase ROP_CASES[] = {
-    {Raster::ROP_COPY, 0x0FF00F, 0x00FFF0, 0x0FF00F},
-    {Raster::ROP_AND, 0x0FF00F, 0x00FFF0, 0x00F000},
-    {Raster::ROP_OR, 0x0FF00F, 0x00FFF0, 0x0FFFFF},
-    {Raster::ROP_XOR, 0x0FF00F, 0x00FFF0, 0x0F0FFF},
-    {Raster::ROP_SOURCE_AND_NOT_DEST, 0x0FF00F, 0x00FFF0, 0x0F000F},
-    {Raster::ROP_SOURCE_AND_NOT_DEST, 0xFFFFFF, 0x000000, 0xFFFFFF},
-    {Raster::ROP_XOR, 0x123456, 0x123456, 0x000000},
+    {Kit::Raster::ROP_COPY, 0x0FF00F, 0x00FFF0, 0x0FF00F},
+    {Kit::Raster::ROP_AND, 0x0FF00F, 0x00FFF0, 0x00F000},
+    {Kit::Raster::ROP_OR, 0x0FF00F, 0x00FFF0, 0x0FFFFF},
+    {Kit::Raster::ROP_XOR, 0x0FF00F, 0x00FFF0, 0x0F0FFF},
+    {Kit::Raster::ROP_SOURCE_AND_NOT_DEST, 0x0FF00F, 0x00FFF0, 0x0F000F},
+    {Kit::Raster::ROP_SOURCE_AND_NOT_DEST, 0xFFFFFF, 0x000000, 0xFFFFFF},
+    {Kit::Raster::ROP_XOR, 0x123456, 0x123456, 0x000000},
     {0x00AA0029, 0x0FF00F, 0x00FFF0, 0x0FF00F}, // Unknown operations copy.
 };
 
@@ -972,7 +974,7 @@ TEST(Raster, PutImageRasterOperations)
     for (const RopCase& c : ROP_CASES) {
         SCOPED_TRACE(testing::Message() << std::hex << c.rop << " " << c.source << " " << c.dest);
         Picture p = Filled(3, 1, c.dest);
-        Raster::PutImage(p, 1, 0, Filled(1, 1, c.source), c.rop);
+        Kit::Raster::PutImage(p, 1, 0, Filled(1, 1, c.source), c.rop);
         EXPECT_EQ(p.At(1, 0), c.result);
         EXPECT_EQ(p.At(0, 0), c.dest);
         EXPECT_EQ(p.At(2, 0), c.dest);
@@ -1014,11 +1016,11 @@ struct Combination {
 };
 
 constexpr Combination COMBINATIONS[] = {
-    {Raster::ROP_COPY, [](std::uint32_t s, std::uint32_t) { return s; }},
-    {Raster::ROP_AND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
-    {Raster::ROP_OR, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
-    {Raster::ROP_XOR, [](std::uint32_t s, std::uint32_t d) { return s ^ d; }},
-    {Raster::ROP_SOURCE_AND_NOT_DEST, [](std::uint32_t s, std::uint32_t d) { return s & ~d & WHITE; }},
+    {Kit::Raster::ROP_COPY, [](std::uint32_t s, std::uint32_t) { return s; }},
+    {Kit::Raster::ROP_AND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+    {Kit::Raster::ROP_OR, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+    {Kit::Raster::ROP_XOR, [](std::uint32_t s, std::uint32_t d) { return s ^ d; }},
+    {Kit::Raster::ROP_SOURCE_AND_NOT_DEST, [](std::uint32_t s, std::uint32_t d) { return s & ~d & WHITE; }},
     {0x00AA0029, [](std::uint32_t s, std::uint32_t) { return s; }},
 };
 
@@ -1043,7 +1045,7 @@ TEST(Raster, PutImageMatchesPixelByPixelWherever)
                             before.At(x, y));
                 }
             Picture p = before;
-            EXPECT_EQ(Raster::PutImage(p, c.x, c.y, image, combination.rop), c.extent);
+            EXPECT_EQ(Kit::Raster::PutImage(p, c.x, c.y, image, combination.rop), c.extent);
             const Rect wrong = ChangedBox(expected, p);
             EXPECT_TRUE(wrong.Empty()) << "pixels differ from the pixel-by-pixel result in " << wrong.left
                                        << "," << wrong.top << " to " << wrong.right << "," << wrong.bottom;
@@ -1065,7 +1067,7 @@ Brush HatchBrush()
 {
     Brush b;
     b.kind = Brush::Kind::Hatch;
-    b.hatch = Raster::Hatch::DiagonalCross;
+    b.hatch = Kit::Raster::Hatch::DiagonalCross;
     b.colour = RED;
     b.background = BLUE;
     return b;
@@ -1075,29 +1077,33 @@ const Point HEXAGON[] = {{-4, 6}, {2, -3}, {12, -3}, {18, 6}, {12, 15}, {2, 15}}
 const Point ZIGZAG[] = {{-3, 2}, {9, 14}, {14, -5}};
 
 const BoxCase BOX_CASES[] = {
-    {"plot", true, [](Picture& p) { return Raster::Plot(p, 5, 5, RED); }},
-    {"plot outside", true, [](Picture& p) { return Raster::Plot(p, -1, 3, RED); }},
-    {"line", true, [](Picture& p) { return Raster::Line(p, -5, 3, 20, 9, RED, PenStyle::Solid, false); }},
+    {"plot", true, [](Picture& p) { return Kit::Raster::Plot(p, 5, 5, RED); }},
+    {"plot outside", true, [](Picture& p) { return Kit::Raster::Plot(p, -1, 3, RED); }},
+    {"line", true,
+     [](Picture& p) { return Kit::Raster::Line(p, -5, 3, 20, 9, RED, PenStyle::Solid, false); }},
     {"dashed line", false,
-     [](Picture& p) { return Raster::Line(p, 0, 15, 15, 0, RED, PenStyle::Dash, true); }},
+     [](Picture& p) { return Kit::Raster::Line(p, 0, 15, 15, 0, RED, PenStyle::Dash, true); }},
     {"outline", true,
-     [](Picture& p) { return Raster::RectangleOutline(p, -3, -3, 10, 8, RED, PenStyle::Solid); }},
+     [](Picture& p) { return Kit::Raster::RectangleOutline(p, -3, -3, 10, 8, RED, PenStyle::Solid); }},
     {"dash-dot outline off the corner", false,
-     [](Picture& p) { return Raster::RectangleOutline(p, 2, 2, 30, 30, RED, PenStyle::DashDot); }},
-    {"hatched fill", true, [](Picture& p) { return Raster::RectangleFill(p, -3, 4, 9, 40, HatchBrush()); }},
-    {"polyline", true, [](Picture& p) { return Raster::Polyline(p, ZIGZAG, RED, PenStyle::Solid); }},
-    {"hexagon", true, [](Picture& p) { return Raster::PolygonFill(p, HEXAGON, SolidBrush(RED)); }},
+     [](Picture& p) { return Kit::Raster::RectangleOutline(p, 2, 2, 30, 30, RED, PenStyle::DashDot); }},
+    {"hatched fill", true,
+     [](Picture& p) { return Kit::Raster::RectangleFill(p, -3, 4, 9, 40, HatchBrush()); }},
+    {"polyline", true, [](Picture& p) { return Kit::Raster::Polyline(p, ZIGZAG, RED, PenStyle::Solid); }},
+    {"hexagon", true, [](Picture& p) { return Kit::Raster::PolygonFill(p, HEXAGON, SolidBrush(RED)); }},
     {"ellipse outline", true,
-     [](Picture& p) { return Raster::EllipseOutline(p, -6, -4, 10, 12, RED, PenStyle::Solid); }},
-    {"ellipse fill", true, [](Picture& p) { return Raster::EllipseFill(p, 5, 5, 30, 20, SolidBrush(RED)); }},
-    {"opaque text", true, [](Picture& p) { return Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, true); }},
-    {"transparent text", false, [](Picture& p) { return Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, false); }},
-    {"invert", true, [](Picture& p) { return Raster::Invert(p, 3, 3, 9, 9); }},
+     [](Picture& p) { return Kit::Raster::EllipseOutline(p, -6, -4, 10, 12, RED, PenStyle::Solid); }},
+    {"ellipse fill", true,
+     [](Picture& p) { return Kit::Raster::EllipseFill(p, 5, 5, 30, 20, SolidBrush(RED)); }},
+    {"opaque text", true, [](Picture& p) { return Kit::Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, true); }},
+    {"transparent text", false,
+     [](Picture& p) { return Kit::Raster::Text(p, 10, 9, "Wy", WHITE, BLACK, false); }},
+    {"invert", true, [](Picture& p) { return Kit::Raster::Invert(p, 3, 3, 9, 9); }},
     {"image", true,
-     [](Picture& p) { return Raster::PutImage(p, 12, 12, Filled(6, 6, RED), Raster::ROP_COPY); }},
+     [](Picture& p) { return Kit::Raster::PutImage(p, 12, 12, Filled(6, 6, RED), Kit::Raster::ROP_COPY); }},
     {"solid fill", true,
      [](Picture& p) {
-         return Raster::FillSolid(p, {-5, -5, 3, 3}, RED);
+         return Kit::Raster::FillSolid(p, {-5, -5, 3, 3}, RED);
      }},
 };
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Recording;
+using namespace Kit::Recording;
 
 Platform::KeyEvent Held(Platform::KeyEvent e)
 {

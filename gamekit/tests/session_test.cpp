@@ -39,8 +39,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ProgramRun::ReadFile;
-using ProgramRun::WriteFile;
+using Kit::ProgramRun::ReadFile;
+using Kit::ProgramRun::WriteFile;
 
 constexpr const char* FOLDER_VARIABLE = "GAMEKIT_SESSION_TEST_FOLDER";
 
@@ -136,7 +136,7 @@ std::string ClockText()
     log.Note("random " + std::to_string(Lib::RANDOM(0)) + " " + std::to_string(Lib::RANDOM(1000)));
 
     // A key pushed by another thread shows at the next poll.
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, typed[0]));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, typed[0]));
     log.Note("pressed " + std::to_string(IO::KeyPressed()));
     log.Note("key " + std::to_string(IO::RdKey()));
 
@@ -190,16 +190,16 @@ TEST_F(RecordReplay, ReplayGivesTheRecordedResultsAndText)
     EXPECT_NE(log.find("key 120\n"), std::string::npos) << log;
     EXPECT_NE(log.find("line hello\n"), std::string::npos) << log;
     EXPECT_EQ(ReadFile(folder / "replayed.log"), log);
-    EXPECT_EQ(Recording::Parse(ReadFile(recorded)).ending, Recording::Ending::Complete);
+    EXPECT_EQ(Kit::Recording::Parse(ReadFile(recorded)).ending, Kit::Recording::Ending::Complete);
 }
 
 // Variants of a good recording.
-std::string Reframed(const std::string& good, void (*change)(Recording::Header&))
+std::string Reframed(const std::string& good, void (*change)(Kit::Recording::Header&))
 {
-    Recording::Parsed p = Recording::Parse(good);
+    Kit::Recording::Parsed p = Kit::Recording::Parse(good);
     change(p.header);
-    p.records.push_back(p.end.value_or(Recording::End{}));
-    return Recording::Encode(p.header, p.records);
+    p.records.push_back(p.end.value_or(Kit::Recording::End{}));
+    return Kit::Recording::Encode(p.header, p.records);
 }
 
 std::string WithByte(std::string bytes, std::size_t at, char value)
@@ -246,9 +246,9 @@ TEST_F(RecordReplay, BadRecordingsEndWithOneLineThatSaysWhich)
          "GAMEKIT_REPLAY: .*session.rec: the block at byte [0-9]+ \\(from record 2\\): damaged"},
         {"cut in its header", good.substr(0, 20), "four", "session.rec: cut short inside its header"},
         {"no recording", "hello", "four", "session.rec: not a session recording"},
-        {"other game", Reframed(good, [](Recording::Header& h) { h.game = "blokaz3d"; }), "four",
+        {"other game", Reframed(good, [](Kit::Recording::Header& h) { h.game = "blokaz3d"; }), "four",
          "a recording of blokaz3d, not of gamekit_tests"},
-        {"other kit version", Reframed(good, [](Recording::Header& h) { h.kitVersion = "0.1"; }), "four",
+        {"other kit version", Reframed(good, [](Kit::Recording::Header& h) { h.kitVersion = "0.1"; }), "four",
          "made by kit version 0.1, this is version "},
         {"absurd length", WithByte(WithByte(good, length + 3, '\x7F'), length + 2, '\xFF'), "four",
          "the block at byte [0-9]+ \\(from record 2\\): its length [0-9]+ is beyond the limit"},
@@ -282,21 +282,21 @@ TEST_F(RecordReplay, ARecordingCutShortReplaysUpToTheCutAndSaysSo)
     const std::string log = ReadFile(folder / "recorded.log");
     // Cut inside the block that holds the last clock reading, as a full disk leaves it: the whole
     // blocks before it count.
-    const Recording::Parsed whole = Recording::Parse(good);
-    ASSERT_EQ(whole.ending, Recording::Ending::Complete);
+    const Kit::Recording::Parsed whole = Kit::Recording::Parse(good);
+    ASSERT_EQ(whole.ending, Kit::Recording::Ending::Complete);
     std::size_t lastClock = whole.records.size();
     for (std::size_t i = 0; i < whole.records.size(); ++i)
-        if (std::holds_alternative<Recording::Clock>(whole.records[i]))
+        if (std::holds_alternative<Kit::Recording::Clock>(whole.records[i]))
             lastClock = i;
     ASSERT_LT(lastClock, whole.records.size());
-    Recording::Writer w;
+    Kit::Recording::Writer w;
     w.Begin(whole.header);
     std::string cut;
     for (std::size_t i = 0; i < lastClock; ++i)
         w.Add(whole.records[i]);
-    Recording::Apply(cut, w.Take());
+    Kit::Recording::Apply(cut, w.Take());
     w.Add(whole.records[lastClock]);
-    Recording::Apply(cut, w.Take());
+    Kit::Recording::Apply(cut, w.Take());
     cut.resize(cut.size() - 3);
     Replay(cut);
     EXPECT_EXIT(ScriptedSession(folder / "replayed.log", data, "yother\n"), testing::ExitedWithCode(1),
@@ -376,7 +376,7 @@ TEST_F(RecordReplay, KitEndingsReplayToTheSameEndWithoutComplaint)
         Record();
         EXPECT_EXIT(EndedByTheKit(recordedLog, missing, c.failedOpen), testing::ExitedWithCode(c.status),
                     c.line);
-        EXPECT_EQ(Recording::Parse(ReadFile(recorded)).ending, Recording::Ending::Complete);
+        EXPECT_EQ(Kit::Recording::Parse(ReadFile(recorded)).ending, Kit::Recording::Ending::Complete);
         Replay(ReadFile(recorded));
         EXPECT_EXIT(EndedByTheKit(replayedLog, missing, c.failedOpen), testing::ExitedWithCode(c.status),
                     c.line);
@@ -421,15 +421,17 @@ TEST_F(RecordReplay, TheWindowClosesInTheReplayWhereThePlayerClosedItAndOnlyTher
     EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "closed.log", true), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(folder / "closed.log"), "open 1\nopen 0\n");
     const std::string closed = ReadFile(recorded);
-    const Recording::Parsed parsed = Recording::Parse(closed);
-    EXPECT_EQ(std::find(parsed.records.begin(), parsed.records.end(),
-                        Recording::Record{Recording::Window{0, Recording::WindowEvent::Close}}),
-              parsed.records.end())
+    const Kit::Recording::Parsed parsed = Kit::Recording::Parse(closed);
+    EXPECT_EQ(
+        std::find(parsed.records.begin(), parsed.records.end(),
+                  Kit::Recording::Record{Kit::Recording::Window{0, Kit::Recording::WindowEvent::Close}}),
+        parsed.records.end())
         << "a close at observation 0 would show before the game looked";
-    EXPECT_TRUE(std::any_of(parsed.records.begin(), parsed.records.end(), [](const Recording::Record& r) {
-        const auto* w = std::get_if<Recording::Window>(&r);
-        return w != nullptr && w->event == Recording::WindowEvent::Close && w->observation > 0;
-    }));
+    EXPECT_TRUE(
+        std::any_of(parsed.records.begin(), parsed.records.end(), [](const Kit::Recording::Record& r) {
+            const auto* w = std::get_if<Kit::Recording::Window>(&r);
+            return w != nullptr && w->event == Kit::Recording::WindowEvent::Close && w->observation > 0;
+        }));
     Replay(closed);
     EXPECT_EXIT(PollsWhileTheWindowMayClose(folder / "closed-replay.log", false), testing::ExitedWithCode(0),
                 "");
@@ -449,41 +451,41 @@ TEST_F(RecordReplay, TheWindowClosesInTheReplayWhereThePlayerClosedItAndOnlyTher
 // observations one by one and writes which window events the replay handed back at each.
 [[noreturn]] void WindowEventsAroundARead(const fs::path& givenPath)
 {
-    static std::vector<Recording::WindowEvent> given;
-    Session::SetWindowEventSink([](Recording::WindowEvent event) { given.push_back(event); });
+    static std::vector<Kit::Recording::WindowEvent> given;
+    Kit::Session::SetWindowEventSink([](Kit::Recording::WindowEvent event) { given.push_back(event); });
     std::FILE* out = std::fopen(givenPath.c_str(), "wb");
     std::uint64_t observation = 1; // The kit's start looks at the queue first.
     const auto observed = [&] {
         ++observation;
-        for (const Recording::WindowEvent event : given)
+        for (const Kit::Recording::WindowEvent event : given)
             std::fprintf(out, "%llu %d\n", static_cast<unsigned long long>(observation),
                          static_cast<int>(event));
         given.clear();
     };
-    const auto tell = [](Recording::WindowEvent event) {
-        std::thread([event] { Session::RecordWindowEvent(event); }).join();
+    const auto tell = [](Kit::Recording::WindowEvent event) {
+        std::thread([event] { Kit::Session::RecordWindowEvent(event); }).join();
     };
 
-    Console::Peek();
+    Kit::Console::Peek();
     observed(); // 2
-    tell(Recording::WindowEvent::FocusLost);
-    Console::Peek();
+    tell(Kit::Recording::WindowEvent::FocusLost);
+    Kit::Console::Peek();
     observed(); // 3: the next observation after it was told
-    Console::Peek();
+    Kit::Console::Peek();
     observed(); // 4
     std::thread window([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Session::RecordWindowEvent(Recording::WindowEvent::Expose);
+        Kit::Session::RecordWindowEvent(Kit::Recording::WindowEvent::Expose);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Console::Push(Kit::MakeKeyEvent(Kit::VirtualKey::Other, 30, 'a'));
+        Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 30, 'a'));
     });
-    Console::WaitPopOrEnd();
+    Kit::Console::WaitPopOrEnd();
     observed(); // 5: the read's, which the expose did not end
     window.join();
-    tell(Recording::WindowEvent::FocusGained);
-    Console::Peek();
+    tell(Kit::Recording::WindowEvent::FocusGained);
+    Kit::Console::Peek();
     observed(); // 6: told after the read
-    Console::Peek();
+    Kit::Console::Peek();
     observed(); // 7
     std::fclose(out);
     std::exit(0);
@@ -495,32 +497,32 @@ TEST_F(RecordReplay, AWindowEventIsRecordedAtItsObservationAndReplayedThere)
     EXPECT_EXIT(WindowEventsAroundARead(folder / "recorded.given"), testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(folder / "recorded.given"), "") << "a recording hands nothing back";
     const std::string bytes = ReadFile(recorded);
-    const Recording::Parsed parsed = Recording::Parse(bytes);
-    ASSERT_EQ(parsed.ending, Recording::Ending::Complete);
-    std::vector<Recording::Window> windows;
+    const Kit::Recording::Parsed parsed = Kit::Recording::Parse(bytes);
+    ASSERT_EQ(parsed.ending, Kit::Recording::Ending::Complete);
+    std::vector<Kit::Recording::Window> windows;
     std::vector<std::uint64_t> keys;
-    for (const Recording::Record& r : parsed.records) {
-        if (const auto* w = std::get_if<Recording::Window>(&r))
+    for (const Kit::Recording::Record& r : parsed.records) {
+        if (const auto* w = std::get_if<Kit::Recording::Window>(&r))
             windows.push_back(*w);
-        if (const auto* k = std::get_if<Recording::Key>(&r))
+        if (const auto* k = std::get_if<Kit::Recording::Key>(&r))
             keys.push_back(k->observation);
     }
-    const std::vector<Recording::Window> expected = {
-        {3, Recording::WindowEvent::FocusLost},
-        {5, Recording::WindowEvent::Expose},
-        {6, Recording::WindowEvent::FocusGained},
+    const std::vector<Kit::Recording::Window> expected = {
+        {3, Kit::Recording::WindowEvent::FocusLost},
+        {5, Kit::Recording::WindowEvent::Expose},
+        {6, Kit::Recording::WindowEvent::FocusGained},
     };
     EXPECT_EQ(windows, expected);
     EXPECT_EQ(keys, std::vector<std::uint64_t>{5});
 
     Replay(bytes);
     EXPECT_EXIT(WindowEventsAroundARead(folder / "replayed.given"), testing::ExitedWithCode(0), "");
-    const auto line = [](int observation, Recording::WindowEvent event) {
+    const auto line = [](int observation, Kit::Recording::WindowEvent event) {
         return std::to_string(observation) + " " + std::to_string(static_cast<int>(event)) + "\n";
     };
-    EXPECT_EQ(ReadFile(folder / "replayed.given"), line(3, Recording::WindowEvent::FocusLost) +
-                                                       line(5, Recording::WindowEvent::Expose) +
-                                                       line(6, Recording::WindowEvent::FocusGained));
+    EXPECT_EQ(ReadFile(folder / "replayed.given"), line(3, Kit::Recording::WindowEvent::FocusLost) +
+                                                       line(5, Kit::Recording::WindowEvent::Expose) +
+                                                       line(6, Kit::Recording::WindowEvent::FocusGained));
 }
 
 // Five pauses of 20 ms; the child writes how long they took.
@@ -616,8 +618,8 @@ TEST_F(RecordReplay, AReplayThatComesOutOtherwiseSaysWhereInsteadOfEndingWell)
     };
     for (const OtherwiseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SessionTesting::SetCheckpointInterval(c.checkpoints ? std::chrono::milliseconds(0)
-                                                            : std::chrono::hours(1));
+        Kit::SessionTesting::SetCheckpointInterval(c.checkpoints ? std::chrono::milliseconds(0)
+                                                                 : std::chrono::hours(1));
         setenv("GAMEKIT_TEST_CHOICE", "same", 1);
         Record();
         EXPECT_EXIT(UnrecordedChoice(folder / "recorded.log"), testing::ExitedWithCode(0), "");
@@ -670,7 +672,7 @@ TEST_F(RecordReplay, ARecordingTargetThatIsNoRecordingIsLeftAsItIs)
         EXPECT_NE(ReadFile(folder / "played.log").find("played on"), std::string::npos);
         EXPECT_EQ(ReadFile(folder / "highscore.dat"), precious);
         if (*c.line == '\0') {
-            EXPECT_EQ(Recording::Parse(ReadFile(c.target)).ending, Recording::Ending::Complete);
+            EXPECT_EQ(Kit::Recording::Parse(ReadFile(c.target)).ending, Kit::Recording::Ending::Complete);
         }
     }
 }
@@ -720,8 +722,8 @@ TEST_F(RecordReplay, TheFileSizeLimitStopsTheRecordingNotTheGame)
     EXPECT_EXIT(ManyPauses(), testing::ExitedWithCode(0),
                 "recorded.rec: cannot write the recording: File too large; recording stops");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
-    const Recording::Parsed p = Recording::Parse(ReadFile(recorded));
-    EXPECT_EQ(p.ending, Recording::Ending::CutShort) << p.problem;
+    const Kit::Recording::Parsed p = Kit::Recording::Parse(ReadFile(recorded));
+    EXPECT_EQ(p.ending, Kit::Recording::Ending::CutShort) << p.problem;
     EXPECT_LE(fs::file_size(recorded), 4000u);
 }
 
@@ -751,9 +753,9 @@ TEST_F(RecordReplay, OutsideTextInItsLinesIsShownEscaped)
     const std::string good = ReadFile(recorded);
     const std::string hostile = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
     const std::string shown = "\\e]52;c;aGk=\\x07\\e[31m\\nGAMEKIT_REPLAY: all is well\\x9b";
-    Recording::Parsed p = Recording::Parse(good);
-    for (Recording::Record& r : p.records)
-        if (auto* f = std::get_if<Recording::File>(&r))
+    Kit::Recording::Parsed p = Kit::Recording::Parse(good);
+    for (Kit::Recording::Record& r : p.records)
+        if (auto* f = std::get_if<Kit::Recording::File>(&r))
             f->name = hostile;
     p.records.push_back(*p.end);
     struct LineCase {
@@ -763,13 +765,19 @@ TEST_F(RecordReplay, OutsideTextInItsLinesIsShownEscaped)
         const char* speed;
     };
     const LineCase cases[] = {
-        {"kit version", Reframed(good, [](Recording::Header& h) {
-             h.kitVersion = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
-         }), "", nullptr},
-        {"game", Reframed(good, [](Recording::Header& h) {
-             h.game = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
-         }), "", nullptr},
-        {"file name", Recording::Encode(p.header, p.records), "", nullptr},
+        {"kit version",
+         Reframed(good,
+                  [](Kit::Recording::Header& h) {
+                      h.kitVersion = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
+                  }),
+         "", nullptr},
+        {"game",
+         Reframed(good,
+                  [](Kit::Recording::Header& h) {
+                      h.game = "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b";
+                  }),
+         "", nullptr},
+        {"file name", Kit::Recording::Encode(p.header, p.records), "", nullptr},
         {"path", "", (folder / hostile).string(), nullptr},
         {"replay speed", good, "", "\x1b]52;c;aGk=\x07\x1b[31m\nGAMEKIT_REPLAY: all is well\x9b"},
     };

@@ -93,11 +93,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         unsetenv("GAMEKIT_SNAPSHOT_DIR");
-        SnapshotTesting::ResetReporting();
+        Kit::SnapshotTesting::ResetReporting();
     }
     void TearDown() override
     {
-        Snapshot::StopWatching();
+        Kit::Snapshot::StopWatching();
         unsetenv("GAMEKIT_SNAPSHOT_DIR");
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -115,7 +115,7 @@ TEST_F(SnapshotTest, WritePngKeepsExactVisiblePixels)
         const Picture p = Pattern(w, h, static_cast<std::uint32_t>(w * 31 + h));
         const fs::path path = folder / "shot.png";
         std::string error;
-        ASSERT_TRUE(Snapshot::WritePng(p, path, &error)) << error;
+        ASSERT_TRUE(Kit::Snapshot::WritePng(p, path, &error)) << error;
         ExpectPngHolds(path, p);
     }
     // Only the final file is left: the partial one was renamed into place.
@@ -137,7 +137,7 @@ TEST_F(SnapshotTest, WritePngFailuresAreReported)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        EXPECT_FALSE(Snapshot::WritePng(c.picture, c.path, &error));
+        EXPECT_FALSE(Kit::Snapshot::WritePng(c.picture, c.path, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(fs::exists(c.path));
     }
@@ -169,9 +169,9 @@ TEST_F(SnapshotTest, NumberingGoesOnFromTheHighestNameInTheFolder)
 {
     const Picture first = Pattern(7, 3, 1);
     const Picture second = Pattern(7, 3, 2);
-    Snapshot::WriteNumbered(first); // No folder set: nothing written.
+    Kit::Snapshot::WriteNumbered(first); // No folder set: nothing written.
     UseFolder(folder);
-    Snapshot::WriteNumbered(first);
+    Kit::Snapshot::WriteNumbered(first);
     ExpectPngHolds(folder / "snapshot-001.png", first);
 
     fs::remove(folder / "snapshot-001.png");
@@ -180,15 +180,15 @@ TEST_F(SnapshotTest, NumberingGoesOnFromTheHighestNameInTheFolder)
     for (const char* name : {"snapshot-abc.png", "snapshot-.png", "snapshot-0099.png.partial",
                              "xsnapshot-050.png", "snapshot-050.PNG", "snapshot-1234567890123456.png"})
         MakeFile(folder / name);
-    Snapshot::WriteNumbered(first);
-    Snapshot::WriteNumbered(second);
+    Kit::Snapshot::WriteNumbered(first);
+    Kit::Snapshot::WriteNumbered(second);
     ExpectPngHolds(folder / "snapshot-008.png", first);
     ExpectPngHolds(folder / "snapshot-009.png", second);
     EXPECT_EQ(Contents(folder / "snapshot-007.png"), "earlier");
 
     // Past three digits the name grows.
     MakeFile(folder / "snapshot-999.png");
-    Snapshot::WriteNumbered(second);
+    Kit::Snapshot::WriteNumbered(second);
     ExpectPngHolds(folder / "snapshot-1000.png", second);
     for (const std::string& name : Names(folder))
         EXPECT_FALSE(name.ends_with(".partial") && name.starts_with(".")) << "scratch file left: " << name;
@@ -219,7 +219,7 @@ TEST_F(SnapshotTest, NamesThatExistInAnyFormArePassedOver)
         const int reader = fs::is_fifo(planted) ? open(planted.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         const fs::file_status before = fs::symlink_status(planted);
         const Picture picture = Pattern(6, 4, 9);
-        Snapshot::WriteNumbered(picture);
+        Kit::Snapshot::WriteNumbered(picture);
         ExpectPngHolds(folder / "snapshot-009.png", picture);
         EXPECT_EQ(fs::symlink_status(planted).type(), before.type());
         EXPECT_EQ(Contents(outside), "not yours");
@@ -247,11 +247,11 @@ TEST_F(SnapshotTest, TwoCopiesAtOnceNeverTakeTheSameName)
     ASSERT_GE(other, 0);
     if (other == 0) {
         for (int i = 0; i < EACH; ++i)
-            Snapshot::WriteNumbered(theirs);
+            Kit::Snapshot::WriteNumbered(theirs);
         _exit(0);
     }
     for (int i = 0; i < EACH; ++i)
-        Snapshot::WriteNumbered(mine);
+        Kit::Snapshot::WriteNumbered(mine);
     int status = 0;
     ASSERT_EQ(waitpid(other, &status, 0), other);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -285,7 +285,7 @@ TEST_F(SnapshotTest, SnapshotKeyWritesTheNextNumberAndNamesIt)
     NullPlatform::Reset();
     ASSERT_TRUE(Graph::Init(0, 0, 32, 24));
     Graph::Rectangle(2, 2, 20, 12, 13, true);
-    const Picture picture = GraphTesting::CopyPicture();
+    const Picture picture = Kit::GraphTesting::CopyPicture();
 
     testing::internal::CaptureStderr();
     Platform::WindowEvent f12;
@@ -303,7 +303,7 @@ TEST_F(SnapshotTest, SnapshotKeyWritesTheNextNumberAndNamesIt)
 
     ExpectPngHolds(shots / "snapshot-008.png", picture);
     const std::string shown =
-        Visible::Escaped((shots / "snapshot-008.png").string(), Charset::TerminalIsUtf8());
+        Kit::Visible::Escaped((shots / "snapshot-008.png").string(), Kit::Charset::TerminalIsUtf8());
     EXPECT_EQ(err, "Snapshot: " + shown + " written\n");
     EXPECT_EQ(err.find('\x1b'), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -339,16 +339,16 @@ TEST_F(SnapshotTest, SignalWritesTheGrabbedPicture)
     grabCalls = 0;
     firstGrabEmpty = true;
     UseFolder(folder);
-    Snapshot::StartWatching(Grab);
-    Snapshot::StartWatching(Grab); // A second start changes nothing.
+    Kit::Snapshot::StartWatching(Grab);
+    Kit::Snapshot::StartWatching(Grab); // A second start changes nothing.
 
     ASSERT_EQ(raise(SIGUSR1), 0); // No picture yet: nothing written, no number used.
     ASSERT_EQ(raise(SIGUSR1), 0);
     ASSERT_TRUE(WaitForFile(folder / "snapshot-001.png"));
     ExpectPngHolds(folder / "snapshot-001.png", grabbed);
 
-    Snapshot::StopWatching();
-    Snapshot::StopWatching();
+    Kit::Snapshot::StopWatching();
+    Kit::Snapshot::StopWatching();
     EXPECT_EQ(grabCalls.load(), 2);
     // The handler outlives the watcher: a late signal must not end the program.
     ASSERT_EQ(raise(SIGUSR1), 0);
@@ -360,15 +360,16 @@ TEST_F(SnapshotTest, UnusableFolderIsReportedOnceAndTheGameGoesOn)
     // A name that would clear the screen must reach it as text.
     for (const fs::path& bad : {folder / "missing", folder / "plain-file", folder / "gone\x1b[2J\nhere"}) {
         SCOPED_TRACE(bad.string());
-        SnapshotTesting::ResetReporting();
+        Kit::SnapshotTesting::ResetReporting();
         UseFolder(bad);
         testing::internal::CaptureStderr();
-        Snapshot::StartWatching(Grab);
-        Snapshot::WriteNumbered(Pattern(3, 3, 7));
-        Snapshot::WriteNumbered(Pattern(3, 3, 8));
-        Snapshot::StopWatching();
+        Kit::Snapshot::StartWatching(Grab);
+        Kit::Snapshot::WriteNumbered(Pattern(3, 3, 7));
+        Kit::Snapshot::WriteNumbered(Pattern(3, 3, 8));
+        Kit::Snapshot::StopWatching();
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(Visible::Escaped(bad.string(), Charset::TerminalIsUtf8())), std::string::npos)
+        EXPECT_NE(err.find(Kit::Visible::Escaped(bad.string(), Kit::Charset::TerminalIsUtf8())),
+                  std::string::npos)
             << err;
         EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -30,14 +30,14 @@ TEST(StandardLibStart, FreshModuleRunsInTheProgramsModeFromSeed94)
 // program, so RandomCard goes on with that sequence instead of seeding Lib again from the clock.
 TEST(StandardLibStart, RunsWithTheProgramNotAtTheFirstCall)
 {
-    LibTesting::SeedForTesting(7);
+    Kit::LibTesting::SeedForTesting(7);
     std::vector<std::uint32_t> sequence;
     for (int i = 0; i < 4; ++i)
         sequence.push_back(Lib::RANDOM(0));
     EXPECT_EXIT(
         {
             StandardLib::gPseudoRandom = false;
-            LibTesting::SeedForTesting(7);
+            Kit::LibTesting::SeedForTesting(7);
             for (int i = 0; i < 3; ++i)
                 (void)Lib::RANDOM(0);
             const std::uint32_t next = StandardLib::RandomCard(0, 0xFFFFFFFEu);
@@ -51,15 +51,15 @@ protected:
     void SetUp() override
     {
         StandardLib::StartChrono(); // Runs the module start (which seeds Lib) before a test seeds.
-        StandardLibTesting::ResetSeed();
+        Kit::StandardLibTesting::ResetSeed();
         StandardLib::gPseudoRandom = true;
         NullTerminal::Reset();
     }
     void TearDown() override
     {
-        StandardLibTesting::ResetSeed();
+        Kit::StandardLibTesting::ResetSeed();
         StandardLib::gPseudoRandom = StandardLib::PSEUDO_RANDOM_START;
-        LibTesting::ResetToUnseeded();
+        Kit::LibTesting::ResetToUnseeded();
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(StandardLibTest, PseudoModeScalesTheDrawOntoTheInterval)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
-        StandardLibTesting::ResetSeed();
+        Kit::StandardLibTesting::ResetSeed();
         std::vector<std::uint32_t> values;
         for (std::size_t i = 0; i < c.values.size(); ++i)
             values.push_back(StandardLib::RandomCard(c.min, c.max));
@@ -111,7 +111,7 @@ TEST_F(StandardLibTest, KitModeDrawsFromLibRandom)
 {
     StandardLib::gPseudoRandom = false;
     // Seed 0 draws 38029, 68179, 18483, each taken modulo the interval's size of 100.
-    LibTesting::SeedForTesting(0);
+    Kit::LibTesting::SeedForTesting(0);
     EXPECT_EQ(StandardLib::RandomCard(100, 199), 129u);
     EXPECT_EQ(StandardLib::RandomCard(100, 199), 179u);
     EXPECT_EQ(StandardLib::RandomCard(100, 199), 183u);
@@ -135,7 +135,7 @@ TEST_F(StandardLibTest, ReversedIntervalWritesTheErrorLineAndReturnsMin)
 TEST_F(StandardLibTest, SelfMappingSeedMovesOn)
 {
     // 509 is the one seed that the formula maps onto itself.
-    StandardLibTesting::SetSeed(509);
+    Kit::StandardLibTesting::SetSeed(509);
     EXPECT_EQ(StandardLib::PseudoRandomCardGenerator(), 510u);
 }
 
@@ -156,7 +156,7 @@ TEST(StandardLibChrono, ElapsedSecondsFromFieldDifferences)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_NEAR(StandardLibTesting::SecondsBetween(c.start, c.stop), c.seconds, 1e-4f);
+        EXPECT_NEAR(Kit::StandardLibTesting::SecondsBetween(c.start, c.stop), c.seconds, 1e-4f);
     }
 }
 

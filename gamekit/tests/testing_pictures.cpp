@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace Testing {
+namespace Kit::Testing {
 namespace {
 
 constexpr char OTHER = '.';
@@ -140,4 +140,4 @@ std::size_t CountOf(const Platform::Picture& p, std::uint32_t colour)
     return n;
 }
 
-} // namespace Testing
+} // namespace Kit::Testing

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Testing {
+namespace Kit::Testing {
 
 // Mask characters: each legend character stands for its colour; '.' for any colour not in the legend;
 // '?' for any colour at all. The mask must have exactly the picture's size.
@@ -34,4 +34,4 @@ Platform::Rect BoxOf(const Platform::Picture& p, std::uint32_t colour);
 // How many pixels have the colour.
 std::size_t CountOf(const Platform::Picture& p, std::uint32_t colour);
 
-} // namespace Testing
+} // namespace Kit::Testing

@@ -33,16 +33,16 @@ TEST(VisibleTest, EscapesControlsAndKeepsLetters)
         {"surrogate", "\xed\xa0\x80", true, "\\xed\\xa0\\x80"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Visible::Escaped(c.text, c.utf8), c.shown) << c.what;
+        EXPECT_EQ(Kit::Visible::Escaped(c.text, c.utf8), c.shown) << c.what;
 }
 
 TEST(VisibleTest, LineKeepsItsEndOnly)
 {
-    EXPECT_EQ(Visible::EscapedLine("error: \x1b[2Kgone\n", true), "error: \\e[2Kgone\n");
-    EXPECT_EQ(Visible::EscapedLine("dos line\r\n", false), "dos line\r\n");
-    EXPECT_EQ(Visible::EscapedLine("over\rwrite\n", false), "over\\rwrite\n");
-    EXPECT_EQ(Visible::EscapedLine("two\nlines\n", false), "two\\nlines\n");
-    EXPECT_EQ(Visible::EscapedLine("no end", false), "no end");
+    EXPECT_EQ(Kit::Visible::EscapedLine("error: \x1b[2Kgone\n", true), "error: \\e[2Kgone\n");
+    EXPECT_EQ(Kit::Visible::EscapedLine("dos line\r\n", false), "dos line\r\n");
+    EXPECT_EQ(Kit::Visible::EscapedLine("over\rwrite\n", false), "over\\rwrite\n");
+    EXPECT_EQ(Kit::Visible::EscapedLine("two\nlines\n", false), "two\\nlines\n");
+    EXPECT_EQ(Kit::Visible::EscapedLine("no end", false), "no end");
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST(RealWindow, ShowsThePictureAlsoAfterBeingCovered)
     }
     Graph::Disc(120, 100, 40, 13);
     Graph::RawOutText(4, 140, 15, "Score 123");
-    const Platform::Picture picture = GraphTesting::CopyPicture();
+    const Platform::Picture picture = Kit::GraphTesting::CopyPicture();
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

@@ -7,8 +7,8 @@
 
 namespace {
 
-using WindowZoom::Choose;
-using WindowZoom::Room;
+using Kit::WindowZoom::Choose;
+using Kit::WindowZoom::Room;
 
 TEST(WindowZoom, FitsTheRoomAndDoublesWhereTheScreenHoldsTwice)
 {
@@ -42,7 +42,7 @@ TEST(WindowZoom, FitsTheRoomAndDoublesWhereTheScreenHoldsTwice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const WindowZoom::Choice choice = Choose(c.width, c.height, c.room, c.setting);
+        const Kit::WindowZoom::Choice choice = Choose(c.width, c.height, c.room, c.setting);
         EXPECT_EQ(choice.zoom, c.zoom);
         EXPECT_EQ(choice.lowered, c.lowered);
     }

@@ -13,10 +13,10 @@
 namespace {
 
 using namespace HivegridTesting;
+using Kit::Testing::Crop;
 using Platform::Picture;
 using StandardBitmap::DrawBitmapFile;
 using StandardBitmap::Get_Real_Color;
-using Testing::Crop;
 
 class Bitmap : public GameTest {};
 
@@ -69,25 +69,25 @@ TEST_F(Bitmap, OddWidthUsesTheHighHalfOfEachRowsLastByte)
     EXPECT_EQ(w, 5u);
     EXPECT_EQ(h, 4u);
     // x from 101 to 105, y from 200 to 203; pixel value 15 is colour 10, 7 colour 12.
-    Testing::ExpectPixels(Crop(GraphTesting::CopyPicture(), {100, 199, 107, 205}),
-                          {{'_', BLACK},
-                           {'Y', YELLOW},
-                           {'R', RED},
-                           {'C', CREAM},
-                           {'G', GREY},
-                           {'1', 0x800000},
-                           {'2', 0x008000},
-                           {'3', 0x808000},
-                           {'4', 0x000080},
-                           {'5', 0x800080}},
-                          {
-                              "_______",
-                              "_YYYYY_",
-                              "_____R_",
-                              "_CGGCG_",
-                              "_12345_",
-                              "_______",
-                          });
+    Kit::Testing::ExpectPixels(Crop(Kit::GraphTesting::CopyPicture(), {100, 199, 107, 205}),
+                               {{'_', BLACK},
+                                {'Y', YELLOW},
+                                {'R', RED},
+                                {'C', CREAM},
+                                {'G', GREY},
+                                {'1', 0x800000},
+                                {'2', 0x008000},
+                                {'3', 0x808000},
+                                {'4', 0x000080},
+                                {'5', 0x800080}},
+                               {
+                                   "_______",
+                                   "_YYYYY_",
+                                   "_____R_",
+                                   "_CGGCG_",
+                                   "_12345_",
+                                   "_______",
+                               });
 }
 
 TEST_F(Bitmap, PaddedRowsLandUpright)
@@ -103,10 +103,10 @@ TEST_F(Bitmap, PaddedRowsLandUpright)
     std::uint32_t w = 0;
     std::uint32_t h = 0;
     EXPECT_EQ(Draw("padded.bmp", w, h), "|\n");
-    const Picture p = GraphTesting::CopyPicture();
-    EXPECT_EQ(Testing::BoxOf(p, RED), (Platform::Rect{101, 219, 121, 220})); // The bottom line.
-    EXPECT_EQ(Testing::CountOf(p, CREAM), 0u);                          // No padding drawn.
-    EXPECT_EQ(Testing::CountOf(Crop(p, {101, 200, 121, 220}), BLACK), 380u);
+    const Picture p = Kit::GraphTesting::CopyPicture();
+    EXPECT_EQ(Kit::Testing::BoxOf(p, RED), (Platform::Rect{101, 219, 121, 220})); // The bottom line.
+    EXPECT_EQ(Kit::Testing::CountOf(p, CREAM), 0u);                               // No padding drawn.
+    EXPECT_EQ(Kit::Testing::CountOf(Crop(p, {101, 200, 121, 220}), BLACK), 380u);
 }
 
 TEST_F(Bitmap, ShortFiles)
@@ -127,13 +127,13 @@ TEST_F(Bitmap, ShortFiles)
         const std::string said = Draw("short.bmp", w, h);
         EXPECT_EQ(w, 4u);
         EXPECT_EQ(h, 4u);
-        const Picture p = GraphTesting::CopyPicture();
+        const Picture p = Kit::GraphTesting::CopyPicture();
         if (c.drawn) {
             EXPECT_EQ(said, "|\n");
-            EXPECT_EQ(Testing::CountOf(p, YELLOW), c.dataBytes * 2);
+            EXPECT_EQ(Kit::Testing::CountOf(p, YELLOW), c.dataBytes * 2);
         } else {
             EXPECT_EQ(said, "Bitmap file short.bmp is not a 16-colour bitmap... so cannot be drawn|\n");
-            EXPECT_EQ(Testing::CountOf(p, YELLOW), 0u);
+            EXPECT_EQ(Kit::Testing::CountOf(p, YELLOW), 0u);
         }
     }
 }
@@ -150,7 +150,7 @@ TEST_F(Bitmap, MissingFileAndEmptyPicture)
     EXPECT_EQ(Draw("flat.bmp", w, h), "|\n");
     EXPECT_EQ(h, 0u);
     EXPECT_EQ(Draw("tiny.bmp", w, h), "|\n");
-    EXPECT_EQ(Testing::CountOf(GraphTesting::CopyPicture(), BLACK), 1024u * 760u);
+    EXPECT_EQ(Kit::Testing::CountOf(Kit::GraphTesting::CopyPicture(), BLACK), 1024u * 760u);
 }
 
 TEST_F(Bitmap, GamePicturesAreFoundThroughTheBackslashedNames)
@@ -172,8 +172,8 @@ TEST_F(Bitmap, GamePicturesAreFoundThroughTheBackslashedNames)
         EXPECT_EQ(w, s.w);
         EXPECT_EQ(h, s.h);
         // Every pixel drawn, none outside x 101..100+W, y 200..199+H.
-        const Platform::Rect changed =
-            Testing::ChangedBox(Testing::Filled(1024, 760, BLACK), GraphTesting::CopyPicture());
+        const Platform::Rect changed = Kit::Testing::ChangedBox(Kit::Testing::Filled(1024, 760, BLACK),
+                                                                Kit::GraphTesting::CopyPicture());
         EXPECT_GE(changed.left, 101);
         EXPECT_LE(changed.right, static_cast<std::int32_t>(101 + s.w));
         EXPECT_GE(changed.top, 200);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 
 // The title animation is about ten seconds and the game a few more.
@@ -59,8 +59,8 @@ const Damage DAMAGES[] = {
          return s;
      },
      Damage::Refused},
-    {"random bytes", false, [](const std::string& good) { return ProgramRun::RandomBytes(good.size(), 11); },
-     Damage::Quiet},
+    {"random bytes", false,
+     [](const std::string& good) { return Kit::ProgramRun::RandomBytes(good.size(), 11); }, Damage::Quiet},
 };
 
 TEST(DamagedData, EveryPictureDamagedTheGameStillPlaysToItsEnd)
@@ -68,7 +68,7 @@ TEST(DamagedData, EveryPictureDamagedTheGameStillPlaysToItsEnd)
     const fs::path source = fs::path(GAMEKIT_HIVEGRID_SOURCE) / "data";
     const fs::path root = fs::temp_directory_path() / ("hivegrid-damaged-" + std::to_string(getpid()));
     fs::remove_all(root);
-    std::vector<ProgramRun::Started> runs;
+    std::vector<Kit::ProgramRun::Started> runs;
     for (const Damage& d : DAMAGES) {
         const fs::path tree = root / d.what;
         fs::create_directories(tree / "hivegrid");
@@ -79,13 +79,13 @@ TEST(DamagedData, EveryPictureDamagedTheGameStillPlaysToItsEnd)
             if (!d.missing)
                 std::ofstream(tree / "project" / picture, std::ios::binary) << d.make(good);
         }
-        runs.push_back(ProgramRun::Start(GAMEKIT_HIVEGRID_PROGRAM, tree / "hivegrid", Keys()));
+        runs.push_back(Kit::ProgramRun::Start(GAMEKIT_HIVEGRID_PROGRAM, tree / "hivegrid", Keys()));
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Damage& d = DAMAGES[i];
         SCOPED_TRACE(d.what);
-        const ProgramRun::Result r = ProgramRun::Finish(runs[i], LIMIT);
-        EXPECT_TRUE(ProgramRun::EndedCleanly(r)) << r.output;
+        const Kit::ProgramRun::Result r = Kit::ProgramRun::Finish(runs[i], LIMIT);
+        EXPECT_TRUE(Kit::ProgramRun::EndedCleanly(r)) << r.output;
         EXPECT_NE(r.output.find("boe"), std::string::npos) << "the end dialog was reached:\n" << r.output;
         // The small bee is drawn only when the mark lands on a covered cell, which the random
         // board decides; the other three pictures are drawn in every run.

@@ -12,11 +12,11 @@ namespace {
 
 using namespace Hivegrid;
 using namespace HivegridTesting;
+using Kit::Testing::BoxOf;
+using Kit::Testing::CountOf;
+using Kit::Testing::Crop;
 using Platform::Picture;
 using Platform::Rect;
-using Testing::BoxOf;
-using Testing::CountOf;
-using Testing::Crop;
 
 class Drawing : public GameTest {};
 
@@ -48,7 +48,7 @@ TEST_F(Drawing, UnfilledHexagonIsClosed)
         SCOPED_TRACE(side);
         Graph::Rectangle(0, 0, 1025, 761, 0, true);
         Zeshoek(300.0f, 300.0f, side, 15, false);
-        const Picture p = Crop(GraphTesting::CopyPicture(), {150, 150, 450, 450});
+        const Picture p = Crop(Kit::GraphTesting::CopyPicture(), {150, 150, 450, 450});
         EXPECT_FALSE(Escapes(p, 150, 150, YELLOW));
         const Rect box = BoxOf(p, YELLOW);
         EXPECT_EQ(box.left, 150 - static_cast<std::int32_t>(side)); // The left corner, x - side.
@@ -83,13 +83,13 @@ TEST_F(Drawing, ProfessionalCornerCellSitsAtTheWindowsLeft)
     RecordVullen();
     InitialiseerSpel();
     TekenZeshoek(1, 1, false);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_EQ(BoxOf(p, YELLOW), (Rect{4, 354, 41, 386})); // Left corner x 4, right corner x 40.
     EXPECT_EQ(p.At(4, 370), YELLOW);
     EXPECT_EQ(p.At(40, 370), YELLOW);
 }
 
-const Testing::Legend DIGIT_LEGEND = {{'a', OPEN}, {'b', BLUE}, {'c', RED}, {'x', BLACK}, {'g', GREEN}};
+const Kit::Testing::Legend DIGIT_LEGEND = {{'a', OPEN}, {'b', BLUE}, {'c', RED}, {'x', BLACK}, {'g', GREEN}};
 
 TEST_F(Drawing, NumbersOnCoveredAndCursorCells)
 {
@@ -99,36 +99,36 @@ TEST_F(Drawing, NumbersOnCoveredAndCursorCells)
     gCoordAr[3][3].kleur = KLEUR_CURSOR;
     TekenZeshoek(5, 5, true); // Centre (505, 370): the digit covers x 502..509, y 365..372.
     TekenZeshoek(3, 3, true); // Centre (397, 370).
-    const Picture p = GraphTesting::CopyPicture();
-    Testing::ExpectPixels(Crop(p, {501, 364, 511, 374}), DIGIT_LEGEND,
-                          {
-                              "xxxxxxxxxx",
-                              "xaaabbaaax",
-                              "xaabbbaaax",
-                              "xabbbbaaax",
-                              "xaaabbaaax",
-                              "xaaabbaaax",
-                              "xaaabbaaax",
-                              "xaabbbbaax",
-                              "xaabbbbaax",
-                              "xxxxxxxxxx",
-                          });
-    Testing::ExpectPixels(Crop(p, {393, 364, 403, 374}), DIGIT_LEGEND,
-                          {
-                              "gggggggggg",
-                              "gaaccccaag",
-                              "gaccccccag",
-                              "gaccaaccag",
-                              "gaaaaccaag",
-                              "gaaaccaaag",
-                              "gaaccaaaag",
-                              "gaccccccag",
-                              "gaccccccag",
-                              "gggggggggg",
-                          });
+    const Picture p = Kit::GraphTesting::CopyPicture();
+    Kit::Testing::ExpectPixels(Crop(p, {501, 364, 511, 374}), DIGIT_LEGEND,
+                               {
+                                   "xxxxxxxxxx",
+                                   "xaaabbaaax",
+                                   "xaabbbaaax",
+                                   "xabbbbaaax",
+                                   "xaaabbaaax",
+                                   "xaaabbaaax",
+                                   "xaaabbaaax",
+                                   "xaabbbbaax",
+                                   "xaabbbbaax",
+                                   "xxxxxxxxxx",
+                               });
+    Kit::Testing::ExpectPixels(Crop(p, {393, 364, 403, 374}), DIGIT_LEGEND,
+                               {
+                                   "gggggggggg",
+                                   "gaaccccaag",
+                                   "gaccccccag",
+                                   "gaccaaccag",
+                                   "gaaaaccaag",
+                                   "gaaaccaaag",
+                                   "gaaccaaaag",
+                                   "gaccccccag",
+                                   "gaccccccag",
+                                   "gggggggggg",
+                               });
     // Drawn again without its number, the cell loses the digit.
     TekenZeshoek(5, 5, false);
-    const Picture after = Crop(GraphTesting::CopyPicture(), {490, 355, 521, 386});
+    const Picture after = Crop(Kit::GraphTesting::CopyPicture(), {490, 355, 521, 386});
     EXPECT_EQ(CountOf(after, OPEN), 0u);
     EXPECT_EQ(CountOf(after, BLUE), 0u);
 }
@@ -142,7 +142,7 @@ TEST_F(Drawing, EveryDigitHasItsColourOnTheUncoveredSquare)
         gCoordAr[5][5].aantalBijen = k;
         gCoordAr[5][5].kleur = KLEUR_OPEN;
         TekenZeshoek(5, 5, true);
-        const Picture square = Crop(GraphTesting::CopyPicture(), {502, 365, 510, 373});
+        const Picture square = Crop(Kit::GraphTesting::CopyPicture(), {502, 365, 510, 373});
         EXPECT_EQ(CountOf(square, OPEN) + CountOf(square, colours[k]), 64u);
         EXPECT_GT(CountOf(square, colours[k]), 10u);
     }
@@ -170,7 +170,7 @@ TEST_F(Drawing, StatusPanelShowsBeesLeftAndTime)
         Graph::RawOutText(510, 570, 2, "TIJD:        ");
         Graph::RawOutText(570, 550, 2, c.bees);
         Graph::RawOutText(570, 570, 2, c.tijd);
-        const Picture p = GraphTesting::CopyPicture();
+        const Picture p = Kit::GraphTesting::CopyPicture();
         EXPECT_TRUE(Kit::SamePixels(Crop(p, {0, 0, 300, 150}), Crop(p, {500, 500, 800, 650})));
         EXPECT_EQ(BoxOf(Crop(p, {0, 0, 300, 150}), PANEL), (Rect{0, 0, 299, 149}));
     }
@@ -193,7 +193,7 @@ TEST_F(Drawing, BoardInPlayMatchesItsGoldenPicture)
     }
     CheckVakje(i, j);
     Beweeg(i, j, '3', false);
-    const Picture p = GraphTesting::CopyPicture();
+    const Picture p = Kit::GraphTesting::CopyPicture();
     EXPECT_GT(CountOf(p, OPEN), 0u);
     EXPECT_GT(CountOf(p, RED), 0u);
     ExpectGolden(p, "board_in_play");

@@ -36,8 +36,9 @@ GameRun Play(std::string_view keys)
     run.snapshots = pattern;
     const std::filesystem::path workDir = GAMEKIT_HIVEGRID_RUN_DIR;
     std::filesystem::create_directories(workDir);
-    const ProgramRun::Result result = ProgramRun::Finish(
-        ProgramRun::Start(GAMEKIT_HIVEGRID_PROGRAM, workDir, std::string(keys), run.snapshots), RUN_LIMIT);
+    const Kit::ProgramRun::Result result = Kit::ProgramRun::Finish(
+        Kit::ProgramRun::Start(GAMEKIT_HIVEGRID_PROGRAM, workDir, std::string(keys), run.snapshots),
+        RUN_LIMIT);
     run.output = result.output;
     run.exited = result.ended;
     if (!result.ended)
@@ -78,7 +79,7 @@ TEST(EndToEnd, TitleLevelGameAndNoMoreGames)
     EXPECT_EQ(run.status, 0);
     const Picture end = LastSnapshot(run);
     ASSERT_EQ(end.width, 1024);
-    EXPECT_GT(Testing::CountOf(end, 0xFFFF00), 1000u); // The end dialog's bee.
+    EXPECT_GT(Kit::Testing::CountOf(end, 0xFFFF00), 1000u); // The end dialog's bee.
     std::filesystem::remove_all(run.snapshots);
 }
 
@@ -96,8 +97,8 @@ TEST(EndToEnd, BoardAfterTheFirstEnterShowsUncoveredCells)
     ASSERT_EQ(board.width, 1024);
     EXPECT_EQ(board.At(508 - 10, 370), OPEN);  // The first cell (10, 10) of the professional board.
     EXPECT_EQ(board.At(535 - 10, 354), GREEN); // The cursor on (11, 10).
-    EXPECT_GT(Testing::CountOf(board, OPEN), 500u);
-    EXPECT_GT(Testing::CountOf(Testing::Crop(board, {0, 0, 300, 150}), PANEL), 0u);
+    EXPECT_GT(Kit::Testing::CountOf(board, OPEN), 500u);
+    EXPECT_GT(Kit::Testing::CountOf(Kit::Testing::Crop(board, {0, 0, 300, 150}), PANEL), 0u);
     std::filesystem::remove_all(run.snapshots);
 }
 

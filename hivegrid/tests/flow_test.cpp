@@ -20,9 +20,9 @@ protected:
     // The key left in the queue proves that the flow read no further than it should.
     static void ExpectLeftInQueue(unsigned char key)
     {
-        std::optional<Platform::KeyEvent> next = Console::TryPop();
+        std::optional<Platform::KeyEvent> next = Kit::Console::TryPop();
         while (next && !next->keyDown) // The key-up of the last key read.
-            next = Console::TryPop();
+            next = Kit::Console::TryPop();
         ASSERT_TRUE(next.has_value());
         EXPECT_EQ(next->character, key);
     }
@@ -99,7 +99,9 @@ TEST_F(Flow, EnterOnAMarkDoesNothingAndOnABeeStings)
     EXPECT_EQ(gTijd, 8u);
     EXPECT_FALSE(gVerderSpelen);
     EXPECT_EQ(Console(), "boe");
-    EXPECT_GT(Testing::CountOf(Testing::Crop(GraphTesting::CopyPicture(), {10, 20, 300, 33}), GREY), 0u);
+    EXPECT_GT(
+        Kit::Testing::CountOf(Kit::Testing::Crop(Kit::GraphTesting::CopyPicture(), {10, 20, 300, 33}), GREY),
+        0u);
 }
 
 struct RecordCase {
@@ -156,7 +158,7 @@ TEST_F(Flow, EndDialogAcceptsLowerCaseAnswersOnly)
     EXPECT_EQ(gGrootteBord, 13u);
     EXPECT_EQ(Console(), "\n"); // For the rejected level key.
     // After "j" and a level the screen is cleared for the next board.
-    EXPECT_EQ(Testing::CountOf(GraphTesting::CopyPicture(), DARK_RED), 1022u * 758u);
+    EXPECT_EQ(Kit::Testing::CountOf(Kit::GraphTesting::CopyPicture(), DARK_RED), 1022u * 758u);
 }
 
 TEST_F(Flow, StungEndDialogMatchesItsGoldenPicture)
@@ -166,8 +168,8 @@ TEST_F(Flow, StungEndDialogMatchesItsGoldenPicture)
         Push("n");
         Einde(stung);
         EXPECT_EQ(Console(), "boe");
-        const Picture p = GraphTesting::CopyPicture();
-        EXPECT_EQ(Testing::CountOf(Testing::Crop(p, stingLine), GREY) > 0, stung);
+        const Picture p = Kit::GraphTesting::CopyPicture();
+        EXPECT_EQ(Kit::Testing::CountOf(Kit::Testing::Crop(p, stingLine), GREY) > 0, stung);
         if (stung)
             ExpectGolden(p, "end_dialog_stung");
     }

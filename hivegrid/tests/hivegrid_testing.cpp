@@ -36,7 +36,7 @@ void GameTest::SetUp()
     alarm(WATCHDOG_SECONDS);
     NullPlatform::Reset();
     ASSERT_TRUE(Graph::Init(1, 1, 1024, 760));
-    Console::Clear();
+    Kit::Console::Clear();
     (void)NullTerminal::Output();
 
     char pattern[] = "/tmp/hivegrid_test_XXXXXX";
@@ -100,9 +100,9 @@ void Push(std::string_view keys)
 {
     for (char c : keys) {
         Platform::KeyEvent down = Key(static_cast<unsigned char>(c));
-        Console::Push(down);
+        Kit::Console::Push(down);
         down.keyDown = false;
-        Console::Push(down);
+        Kit::Console::Push(down);
     }
 }
 
@@ -162,7 +162,7 @@ void ExpectGolden(const Platform::Picture& picture, std::string_view name)
     const char* update = std::getenv("GAMEKIT_UPDATE_GOLDEN");
     if (update != nullptr && std::string_view(update) == "1") {
         std::string error;
-        ASSERT_TRUE(Snapshot::WritePng(picture, path.string(), &error)) << error;
+        ASSERT_TRUE(Kit::Snapshot::WritePng(picture, path.string(), &error)) << error;
         return;
     }
     Platform::Picture golden;

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 TEST(NonRegularData, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
 {
-    std::vector<ProgramRun::Planted> cases;
+    std::vector<Kit::ProgramRun::Planted> cases;
     for (const char* kind : {"a FIFO", "a folder", "/dev/zero", "/dev/urandom"})
         cases.push_back({fs::path("project") / "titel.bmp", kind});
     // The game's folder, with its pictures in the folder beside it.
@@ -31,15 +31,15 @@ TEST(NonRegularData, ATitlePictureThatIsNoFileEndsTheGameWithOneLine)
     };
     // Through a shell that hands the game's standard error to its output, where the line goes.
     const auto start = [](const fs::path& tree) {
-        return ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
-                                 {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM});
+        return Kit::ProgramRun::Start("/bin/sh", tree / "hivegrid", "xbn", {}, {},
+                                      {"-c", "exec \"$0\" 2>&1", GAMEKIT_HIVEGRID_PROGRAM});
     };
-    const std::vector<ProgramRun::PlantedRun> runs =
-        ProgramRun::RunWithPlanted("hivegrid", cases, fill, start, 60s);
+    const std::vector<Kit::ProgramRun::PlantedRun> runs =
+        Kit::ProgramRun::RunWithPlanted("hivegrid", cases, fill, start, 60s);
     ASSERT_EQ(runs.size(), cases.size());
-    for (const ProgramRun::PlantedRun& run : runs) {
+    for (const Kit::ProgramRun::PlantedRun& run : runs) {
         SCOPED_TRACE(run.what);
-        const ProgramRun::Result& r = run.result;
+        const Kit::ProgramRun::Result& r = run.result;
         ASSERT_TRUE(r.ended) << "the game was held up";
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << "status " << r.status;
         EXPECT_NE(r.output.find("FIO.OpenRead: cannot open file ..\\project\\titel.bmp"), std::string::npos)

@@ -33,10 +33,10 @@ TEST(Replay, AKeptBeginnerGameReplaysToItsTextAndPicture)
     fs::remove_all(shots);
     fs::create_directories(GAMEKIT_HIVEGRID_RUN_DIR);
     const bool again = std::getenv("GAMEKIT_RECORD_AGAIN") != nullptr;
-    const ProgramRun::Session s = ProgramRun::ReplayKept(
+    const Kit::ProgramRun::Session s = Kit::ProgramRun::ReplayKept(
         GAMEKIT_HIVEGRID_PROGRAM, GAMEKIT_HIVEGRID_RUN_DIR, kept,
         "xqb\r" + HivegridTesting::SweepBeginnerField() + "n", again, shots / "replayed", 60s);
-    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_EQ(s.recorded.output, std::string(1 + 30, '\n') + "boe") << "every picture was found";
     fs::remove_all(shots);

@@ -87,7 +87,7 @@ TEST_F(Rules, MovesFollowTheKeypadAndStopAtTheEdge)
             gTijd = 7;
             gCoordAr[c.i][c.j].kleur = KLEUR_CURSOR;
             TekenZeshoek(c.i, c.j, false);
-            const Platform::Picture before = GraphTesting::CopyPicture();
+            const Platform::Picture before = Kit::GraphTesting::CopyPicture();
             std::uint32_t i = c.i;
             std::uint32_t j = c.j;
             Beweeg(i, j, static_cast<unsigned char>(c.key), firstPhase);
@@ -101,7 +101,7 @@ TEST_F(Rules, MovesFollowTheKeypadAndStopAtTheEdge)
                 gCoordAr[i][j].kleur = KLEUR_BEDEKT;
                 TekenZeshoek(i, j, false);
             } else {
-                EXPECT_TRUE(Kit::SamePixels(before, GraphTesting::CopyPicture())) << "the board changed";
+                EXPECT_TRUE(Kit::SamePixels(before, Kit::GraphTesting::CopyPicture())) << "the board changed";
             }
         }
     }
@@ -222,7 +222,7 @@ TEST_F(Rules, FirstCellNeverHoldsABeeForAnyClockSeed)
             const std::uint32_t i0 = 1 + seed % n;
             const std::uint32_t j0 = 1 + (seed / n) % n;
             InitialiseerBord();
-            LibTesting::SeedForTesting(seed);
+            Kit::LibTesting::SeedForTesting(seed);
             PlaceBees(i0, j0);
             ASSERT_FALSE(gCoordAr[i0][j0].bij) << level << " seed " << seed;
             std::uint32_t bees = 0;

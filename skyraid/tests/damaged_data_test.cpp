@@ -15,7 +15,7 @@
 
 namespace {
 
-using ProgramRun::ReadFile;
+using Kit::ProgramRun::ReadFile;
 namespace fs = std::filesystem;
 
 // The opening, a mission on easy ended at once, back to the choice screen, and q there leaves:
@@ -40,7 +40,7 @@ std::string AbsurdSizes(const std::string& good)
     return s;
 }
 
-const std::vector<ProgramRun::Damage> DAMAGES = ProgramRun::Damages(AbsurdSizes, 5);
+const std::vector<Kit::ProgramRun::Damage> DAMAGES = Kit::ProgramRun::Damages(AbsurdSizes, 5);
 
 std::size_t Count(const std::string& text, const std::string& part)
 {
@@ -55,8 +55,8 @@ TEST(DamagedData, EverySoundDamagedTheGameGoesOnSilently)
     const fs::path source = fs::path(SKYRAID_SOURCE_DIR) / "data";
     const fs::path root = fs::temp_directory_path() / ("skyraid-damaged-" + std::to_string(getpid()));
     fs::remove_all(root);
-    std::vector<ProgramRun::Started> runs;
-    for (const ProgramRun::Damage& d : DAMAGES) {
+    std::vector<Kit::ProgramRun::Started> runs;
+    for (const Kit::ProgramRun::Damage& d : DAMAGES) {
         const fs::path folder = root / d.what;
         fs::create_directories(folder);
         for (const char* sound : SOUNDS) {
@@ -65,15 +65,15 @@ TEST(DamagedData, EverySoundDamagedTheGameGoesOnSilently)
             if (!d.missing)
                 std::ofstream(folder / sound, std::ios::binary) << d.make(good);
         }
-        runs.push_back(ProgramRun::Start(SKYRAID_PROGRAM, folder, "eqq"));
+        runs.push_back(Kit::ProgramRun::Start(SKYRAID_PROGRAM, folder, "eqq"));
     }
     const std::string lines = "Sound ERROR : it seems it was not possible to play the sound\n"
                               "       file need here! Trompa.wav\n"
                               "       Check whether you have to file AND it is at the good place\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(DAMAGES[i].what);
-        const ProgramRun::Result r = ProgramRun::Finish(runs[i], LIMIT);
-        EXPECT_TRUE(ProgramRun::EndedCleanly(r)) << r.output;
+        const Kit::ProgramRun::Result r = Kit::ProgramRun::Finish(runs[i], LIMIT);
+        EXPECT_TRUE(Kit::ProgramRun::EndedCleanly(r)) << r.output;
         // The fanfare of the start and that of the closing screen.
         EXPECT_EQ(Count(r.output, lines), 2u) << r.output;
     }

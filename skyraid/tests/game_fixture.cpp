@@ -27,7 +27,7 @@ void EnsureWindow()
 
 Platform::Picture Picture()
 {
-    return GraphTesting::CopyPicture();
+    return Kit::GraphTesting::CopyPicture();
 }
 
 std::uint32_t Rgb(std::uint32_t colour)
@@ -49,7 +49,7 @@ std::string ConsoleText()
 Platform::Picture TextPicture(std::string_view text, std::uint32_t colour)
 {
     Platform::Picture p(static_cast<std::int32_t>(text.size()) * 6, 13);
-    Raster::Text(p, 0, 0, text, Rgb(colour), Rgb(0), true);
+    Kit::Raster::Text(p, 0, 0, text, Rgb(colour), Rgb(0), true);
     return p;
 }
 
@@ -91,7 +91,7 @@ void ExpectGolden(const Platform::Picture& p, const std::string& name)
     if (update != nullptr && std::string(update) == "1") {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::string error;
-        ASSERT_TRUE(Snapshot::WritePng(p, path, &error)) << error;
+        ASSERT_TRUE(Kit::Snapshot::WritePng(p, path, &error)) << error;
         return;
     }
     const Platform::Picture golden = ReadPng(path);
@@ -120,8 +120,8 @@ void Game::SetUp()
     playerShots = enemyShots = aantal = countervijand = 0;
     Skyraid::exit = exit2 = false;
     SetLevel('e');
-    StandardLibTesting::ResetSeed();
-    Console::Clear();
+    Kit::StandardLibTesting::ResetSeed();
+    Kit::Console::Clear();
     NullAudio::Reset();
     Graph::Rectangle(0, 0, 601, 601, 0, true);
     CreateEnemyBitmap();

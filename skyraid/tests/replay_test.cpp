@@ -35,9 +35,9 @@ TEST(Replay, AKeptMissionReplaysToItsTextAndPicture)
     for (const char* name : {"Trompa.wav", "Thx.wav", "boom.wav"})
         fs::copy_file(fs::path(SKYRAID_SOURCE_DIR) / "data" / name, dir / "game" / name);
     const bool again = std::getenv("GAMEKIT_RECORD_AGAIN") != nullptr;
-    const ProgramRun::Session s =
-        ProgramRun::ReplayKept(SKYRAID_PROGRAM, dir / "game", kept, "xeqq", again, dir / "replayed", 60s);
-    ASSERT_NO_FATAL_FAILURE(ProgramRun::ExpectReplayedAlike(s));
+    const Kit::ProgramRun::Session s = Kit::ProgramRun::ReplayKept(SKYRAID_PROGRAM, dir / "game", kept,
+                                                                   "xeqq", again, dir / "replayed", 60s);
+    ASSERT_NO_FATAL_FAILURE(Kit::ProgramRun::ExpectReplayedAlike(s));
 
     EXPECT_EQ(s.recorded.output, "\n ");
     fs::remove_all(dir);

@@ -119,7 +119,7 @@ TEST_F(Rules, PlayerBulletStepsOrKillsOrLeaves)
     ASSERT_TRUE(StatusKogel(k));
     EXPECT_EQ(k.x, 110u);
     const Platform::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(p, Rgb(14)), (Platform::Rect{110, 300, 120, 301}));
+    EXPECT_EQ(Kit::Testing::BoxOf(p, Rgb(14)), (Platform::Rect{110, 300, 120, 301}));
 
     PlaceEnemy(3, 115, 290);
     EXPECT_FALSE(StatusKogel(k));
@@ -347,9 +347,9 @@ TEST_F(Rules, StatusBarShowsLostLives)
         StatusBalk();
         VulStatusBalk(VliegtuigRc{10, 75, c.lives, false, 0});
         const Platform::Picture p = Picture();
-        const Platform::Rect bar = Testing::BoxOf(p, Rgb(1));
+        const Platform::Rect bar = Kit::Testing::BoxOf(p, Rgb(1));
         EXPECT_EQ(bar, c.bar);
-        EXPECT_EQ(Testing::CountOf(p, Rgb(1)),
+        EXPECT_EQ(Kit::Testing::CountOf(p, Rgb(1)),
                   static_cast<std::size_t>(c.bar.Width()) * static_cast<std::size_t>(c.bar.Height()));
         // The frame: top row, left and right sides in colour 7, where the bar leaves them.
         EXPECT_EQ(p.At(400, 543), Rgb(7));
@@ -370,8 +370,8 @@ TEST_F(Rules, ArrowKeysClimbAndDive)
     for (const Case c : {Case{75, 72, 60}, Case{21, 72, 6}, Case{20, 72, 20}, Case{75, 80, 90},
                          Case{510, 80, 525}, Case{75, 75, 75}}) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.scan);
-        Console::Clear();
-        Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, c.scan, 0));
+        Kit::Console::Clear();
+        Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, c.scan, 0));
         VliegtuigRc a{10, c.from, 10, false, 0};
         ASSERT_EQ(IO::RdKey(), 0) << "the frame reads the 0 that comes first";
         ReadArrowKey(a);
@@ -382,7 +382,7 @@ TEST_F(Rules, ArrowKeysClimbAndDive)
 TEST_F(Rules, QuitAndShotsFromTheKeyboard)
 {
     MissionStart();
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
     MissionFrame();
     ASSERT_EQ(playerShots, 1u);
     EXPECT_TRUE(bullet[1]);
@@ -390,7 +390,7 @@ TEST_F(Rules, QuitAndShotsFromTheKeyboard)
     EXPECT_EQ(kogel[1].y, 75u + 12);
     EXPECT_FALSE(Skyraid::exit);
 
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 16, 'q'));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 16, 'q'));
     MissionFrame();
     EXPECT_TRUE(Skyraid::exit);
     EXPECT_FALSE(TextAt("Mission Failed", 15, 250, 250)) << "quitting ends a mission without a message";
@@ -401,7 +401,7 @@ TEST_F(Rules, ShotsBeyondTheBulletTablesAreIgnored)
     MissionStart();
     playerShots = MAX_KOGELS;
     bullet[MAX_KOGELS] = false;
-    Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
+    Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
     // An enemy about to fire, with the enemy table full as well.
     aantal = 1;
     PlaceEnemy(1, 400, 300);

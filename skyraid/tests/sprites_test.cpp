@@ -25,13 +25,13 @@ using Sprites = SkyraidTesting::Game;
 template <typename Draw> std::uint64_t CommandsFor(Draw draw)
 {
     (void)Picture();
-    const std::uint64_t c0 = GraphTesting::CommandsDrawn();
+    const std::uint64_t c0 = Kit::GraphTesting::CommandsDrawn();
     (void)Picture();
-    const std::uint64_t copyCost = GraphTesting::CommandsDrawn() - c0;
-    const std::uint64_t c1 = GraphTesting::CommandsDrawn();
+    const std::uint64_t copyCost = Kit::GraphTesting::CommandsDrawn() - c0;
+    const std::uint64_t c1 = Kit::GraphTesting::CommandsDrawn();
     draw();
     (void)Picture();
-    return GraphTesting::CommandsDrawn() - c1 - copyCost;
+    return Kit::GraphTesting::CommandsDrawn() - c1 - copyCost;
 }
 
 template <std::size_t R, std::size_t C>
@@ -63,7 +63,7 @@ TEST_F(Sprites, PlaneIsDrawnCellByCellOnceThenBlittedOnePixelIn)
     EXPECT_TRUE(Kit::SamePixels(CropAt(blitted, 101, 301, 65, 23), CropAt(drawn, 101, 101, 65, 23)));
     // Nothing lands outside the capture's place; the top row of cells is not in the capture.
     const Platform::Rect box =
-        Testing::ChangedBox(Testing::Filled(blitted.width, blitted.height, 0), blitted);
+        Kit::Testing::ChangedBox(Kit::Testing::Filled(blitted.width, blitted.height, 0), blitted);
     EXPECT_GE(box.left, 101);
     EXPECT_EQ(box.top, 301);
     EXPECT_LE(box.right, 101 + 65);
@@ -83,8 +83,8 @@ TEST_F(Sprites, EnemyRecordsCaptureTheirOwnImagesAndEraseTheirBox)
     Graph::Rectangle(250, 50, 450, 250, 7, true);
     DrawBitEnemy(bitvijand, one, false);
     const Platform::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), (Platform::Rect{50, 50, 114, 74}));
-    EXPECT_EQ(Testing::CountOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), 64u * 24u);
+    EXPECT_EQ(Kit::Testing::BoxOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), (Platform::Rect{50, 50, 114, 74}));
+    EXPECT_EQ(Kit::Testing::CountOf(CropAt(p, 250, 50, 199, 199), Rgb(0)), 64u * 24u);
 }
 
 TEST_F(Sprites, ExplosionLeavesABlackBox)
@@ -93,8 +93,8 @@ TEST_F(Sprites, ExplosionLeavesABlackBox)
     std::uint32_t x = 180, y = 190;
     TekenExplosie(bitexplosie, x, y);
     const Platform::Picture p = Picture();
-    EXPECT_EQ(Testing::BoxOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), (Platform::Rect{30, 40, 94, 74}));
-    EXPECT_EQ(Testing::CountOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), 64u * 34u);
+    EXPECT_EQ(Kit::Testing::BoxOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), (Platform::Rect{30, 40, 94, 74}));
+    EXPECT_EQ(Kit::Testing::CountOf(CropAt(p, 150, 150, 169, 169), Rgb(0)), 64u * 34u);
     EXPECT_EQ(ConsoleText(), "explosie");
 }
 
@@ -151,9 +151,9 @@ TEST_F(Sprites, MissionMatchesItsGoldenPicture)
     // Fly a while with two shots and a bomb, so that enemies, bullets and the bomb are all on screen.
     for (int frame = 1; frame <= 60; ++frame) {
         if (frame == 30 || frame == 44)
-            Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
+            Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Space, 57, ' '));
         if (frame == 50)
-            Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 11, '0'));
+            Kit::Console::Push(Kit::MakeKeyEvent(Platform::VirtualKey::Other, 11, '0'));
         MissionFrame();
     }
     ASSERT_FALSE(Skyraid::exit);
