@@ -63,8 +63,8 @@ template <typename Op> void ForEachPixel(std::uint32_t* row, I64 count, Op op)
         op(row[i], i);
 }
 
-// Four pixels as one 16-byte value: plain C++ to the compiler's vector extension, which gives SSE2 moves
-// here and wasm's 128-bit ones in the web build.
+// Four pixels as one 16-byte value: plain C++ to the compiler's vector extension, which gives each
+// target's own 16-byte moves.
 using Quad = std::uint32_t __attribute__((vector_size(16)));
 
 void Store4(std::uint32_t* at, Quad four)
@@ -419,8 +419,8 @@ Rect DrawLine(Picture& p, I64 x1, I64 y1, I64 x2, I64 y2, std::uint32_t colour, 
         const I64 offHi = sv > 0 ? vSize - 1 - v1 : v1;
         if (dv == 0 && (offLo > 0 || offHi < 0))
             return {};
-        // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (where 128-bit
-        // division is a slow library call, as in wasm, that is most of a short line's cost).
+        // Far ends need 128 bits; lines within a billion pixels, nearly all, do in 64 (on targets where
+        // 128-bit division is a slow library call, that is most of a short line's cost).
         constexpr I64 SMALL = I64{1} << 30;
         const bool small = du <= SMALL && std::abs(offLo) <= SMALL && std::abs(offHi) < SMALL;
         walk = small ? WalkInside<I64>(du, dv, first, last, offLo, offHi)

@@ -5,7 +5,7 @@
 #include "gamekit/internal/startorder.h"
 #include "gamekit/internal/visible.h"
 
-// The web build has no libpng; its page saves the canvas itself, so WritePng only says why not.
+// A build without libpng leaves the saving of pictures to its platform, and WritePng only says why not.
 #ifndef GAMEKIT_NO_LIBPNG
 #include <png.h>
 #endif
